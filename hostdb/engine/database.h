@@ -1,0 +1,43 @@
+#pragma once
+// Creating stand-in database files.
+#include <QDate>
+#include <QString>
+#include <QStringList>
+
+namespace hostdb {
+
+struct InitOptions {
+    QDate date;          // the sample day; today when invalid
+    bool force = false;  // replace an existing file
+};
+
+// Creates a new database with the host schema and its sample content.
+// Returns a short human-readable summary of what was made (one line per item).
+// Throws DbError (an existing file without force is refused).
+QStringList createDatabase(const QString &path, const InitOptions &options);
+
+} // namespace hostdb
+
+namespace hostdb {
+
+// Credentials of the sample content (documented in hostdb/README.md). They
+// exist only in the stand-in; the module reads its role password from its
+// deployment settings.
+struct SampleCredentials {
+    static constexpr const char *roleName = "VORPA_USER";
+    static constexpr const char *rolePassword = "VPRL7K2M9Q4T8X3N6B1W5Z0H2J7D4";
+    static constexpr const char *user = "OPERADOR";
+    static constexpr const char *password = "Operador#2026";
+};
+
+// Oracle DDL of the host schema and the stand-in's bookkeeping, in order.
+QStringList bookkeepingDdl();
+QStringList hostSchemaDdl();
+
+// Adds a user (password stored hashed) / sets the role password. Owner session.
+class Session;
+void createUser(Session &owner, const QString &user, const QString &password);
+void setRolePassword(Session &owner, const QString &role, const QString &password);
+void grantCompany(Session &owner, const QString &user, double company);
+
+} // namespace hostdb

@@ -1,0 +1,87 @@
+#pragma once
+// One connection to a stand-in database file: Oracle statement texts in,
+// Oracle behaviour out. Used by the Qt SQL driver and by the tools.
+#include <QHash>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <memory>
+#include <vector>
+
+struct sqlite3;
+
+namespace hostdb {
+
+enum class ColumnKind { Number, Text, Date, Blob };
+
+struct ColumnInfo {
+    QString name;          // upper case unless the statement quoted it
+    ColumnKind kind = ColumnKind::Text;
+    int precision = -1;    // NUMBER(p,s) -> p; unknown -> -1
+    int scale = -1;        // NUMBER(p,s) -> s; unknown -> -1
+    int length = -1;       // VARCHAR2(n)/CHAR(n) -> n
+    bool required = false; // NOT NULL in its table
+    QString table;         // "SCHEMA.TABLE" when the column is a plain table column
+    QString baseColumn;    // its name in that table
+};
+
+struct Result {
+    bool isQuery = false;
+    std::vector<ColumnInfo> columns;
+    // NULL is an invalid QVariant; otherwise qlonglong, double, QString,
+    // QDateTime (DATE columns) or QByteArray.
+    std::vector<QVariantList> rows;
+    qint64 rowsAffected = -1;
+};
+
+struct Binds {
+    // Upper-case name without the colon -> value. Names match without regard
+    // to letter case, as Oracle's do.
+    QHash<QString, QVariant> named;
+    // Used for names not found above, in order of first appearance in the text.
+    QVariantList positional;
+};
+
+class SessionPrivate;
+
+class Session {
+public:
+    // Empty user: the database owner, who needs no role and may read the
+    // stand-in's own bookkeeping (schema HOSTDB). Throws DbError.
+    static std::unique_ptr<Session> open(const QString &path, const QString &user = {},
+                                         const QString &password = {});
+    ~Session();
+    Session(const Session &) = delete;
+    Session &operator=(const Session &) = delete;
+
+    // Runs one SQL statement or PL/SQL block. Throws DbError.
+    Result execute(const QString &oracleText, const Binds &binds = {});
+    // Bind names of a statement, upper case, in order of first appearance.
+    QStringList parameterNames(const QString &oracleText);
+
+    // Explicit transaction; without one every statement commits on its own.
+    void beginTransaction();
+    void commit();
+    void rollback();
+    bool inTransaction() const;
+
+    QString user() const;        // upper case; empty for the owner
+    bool isOwner() const;
+    bool roleEnabled() const;
+    double company() const;      // set by VORPA.PKG_VORPA.SET_EMPRESA; 0 when unset
+    void setBusyTimeout(int ms);
+
+    // Table metadata by Oracle name ("SCHEMA.TABLE").
+    std::vector<ColumnInfo> tableColumns(const QString &oracleTable);
+    QStringList primaryKey(const QString &oracleTable);
+    QStringList tables();
+
+    sqlite3 *handle() const;
+    SessionPrivate *d() const { return d_.get(); }
+
+private:
+    Session();
+    std::unique_ptr<SessionPrivate> d_;
+};
+
+} // namespace hostdb

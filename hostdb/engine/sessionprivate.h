@@ -1,0 +1,74 @@
+#pragma once
+// Internals of Session shared by the statement executor and the PL/SQL runner.
+#include "ast.h"
+#include "functions.h"
+#include "session.h"
+#include "translator.h"
+
+#include <QDateTime>
+#include <QHash>
+#include <sqlite3.h>
+#include <memory>
+
+namespace hostdb {
+
+// A statement text parsed once and kept for every later execution.
+struct Parsed {
+    StatementP ast;
+    QStringList bindOrder;                   // distinct bind names in textual order
+    std::unique_ptr<Translation> translation; // SQL statements (no PL/SQL variables)
+};
+
+// Values of PL/SQL variables by key, handed to the binder.
+using VariableValues = std::function<QVariant(const QString &key)>;
+
+class SessionPrivate : public FunctionHost {
+public:
+    Session *q = nullptr;
+    sqlite3 *db = nullptr;
+    QString path;
+    QString userName;   // upper case; empty = owner
+    bool roleEnabled = false;
+    QVariant company;   // as set by SET_EMPRESA
+    QString nlsNumeric = QStringLiteral(".,");
+    QString nlsDate = QStringLiteral("DD-MON-RR");
+    bool explicitTx = false;
+    qint64 clockOffsetSeconds = 0;
+    bool clockLoaded = false;
+
+    ~SessionPrivate() override;
+
+    // FunctionHost
+    QDateTime sysdate() override;
+    QString user() override { return userName.isEmpty() ? QStringLiteral("HOSTDB") : userName; }
+    QString nlsNumericCharacters() override { return nlsNumeric; }
+    QString nlsDateFormat() override { return nlsDate; }
+    qint64 nextval(const QString &sequence) override;
+    QVariant callFunction(const QString &name, const QVariantList &args) override;
+
+    std::shared_ptr<Parsed> parse(const QString &text);
+    TranslateContext context(const std::function<std::optional<QString>(const QStringList &)> &variable = {});
+    void checkAccess(const QSet<QString> &schemas);
+
+    // Runs translated SQL with Oracle binds and PL/SQL variable values.
+    Result run(const Translation &tr, const QStringList &bindOrder, const Binds &binds, const VariableValues &vars = {});
+    void exec(const char *sql); // bookkeeping statements (BEGIN, COMMIT, ...)
+    void ensureTransaction();
+    bool sqliteInTransaction() const { return sqlite3_get_autocommit(db) == 0; }
+
+    Result runBlock(const Statement &block, const QStringList &bindOrder, const Binds &binds);
+    Result runDdl(const Statement &st);
+    void setRole(const Statement &st);
+
+    bool hasColumn(const QString &table, const QString &column);
+    QHash<QString, QSet<QString>> columnCache;
+
+    // msg: the connection's message, read before anything else touches it.
+    [[noreturn]] void raiseSqlite(int rc, QString msg = {});
+};
+
+QVariant bindValueFor(const QString &name, int textualIndex, const Binds &binds);
+QString hashPassword(const QString &password);
+bool verifyPassword(const QString &password, const QString &stored);
+
+} // namespace hostdb

@@ -1,0 +1,333 @@
+// Oracle statements in, Oracle results out: one case per construct, with the
+// expectation taken from Oracle's documented behaviour.
+#include "engine_fixture.h"
+
+#include <QDateTime>
+#include <cmath>
+
+using namespace hostdb;
+using hostdb::test::EngineTest;
+
+namespace {
+
+struct ValueCase {
+    const char *sql;
+    QVariant expected; // invalid = NULL
+};
+
+void expectValue(const QVariant &actual, const QVariant &expected, const char *sql)
+{
+    SCOPED_TRACE(sql);
+    if (!expected.isValid()) {
+        EXPECT_FALSE(actual.isValid()) << actual;
+        return;
+    }
+    if (expected.typeId() == QMetaType::QString) {
+        EXPECT_EQ(actual.typeId(), QMetaType::QString) << actual;
+        EXPECT_EQ(actual.toString(), expected.toString());
+        return;
+    }
+    ASSERT_TRUE(actual.typeId() == QMetaType::LongLong || actual.typeId() == QMetaType::Double) << actual;
+    EXPECT_NEAR(actual.toDouble(), expected.toDouble(), 1e-9);
+}
+
+class DialectTest : public EngineTest {
+protected:
+    void SetUp() override
+    {
+        EngineTest::SetUp();
+        owner->execute(QStringLiteral("CREATE TABLE VORPA.T_LOTE (ID NUMBER(10) PRIMARY KEY, NOME VARCHAR2(30), VALOR NUMBER(12,2), DIA DATE, ID_DESTINO NUMBER(10))"));
+        owner->execute(QStringLiteral("CREATE TABLE VORPA.T_DESTINO (ID_DESTINO NUMBER(10) PRIMARY KEY, DESCRICAO VARCHAR2(40), ATIVO NUMBER(1))"));
+        const char *inserts[] = {
+            "INSERT INTO VORPA.T_LOTE VALUES (1, 'Primeiro', 10.5, TO_DATE('2024-03-05','YYYY-MM-DD'), 1)",
+            "INSERT INTO VORPA.T_LOTE VALUES (2, 'segundo', NULL, TO_DATE('2024-03-05','YYYY-MM-DD'), 2)",
+            "INSERT INTO VORPA.T_LOTE VALUES (3, 'Terceiro', 7, TO_DATE('2024-03-06','YYYY-MM-DD'), NULL)",
+            "INSERT INTO VORPA.T_LOTE VALUES (4, NULL, 3.25, TO_DATE('2024-03-05','YYYY-MM-DD'), 9)",
+            "INSERT INTO VORPA.T_DESTINO VALUES (1, 'Mercado interno', 1)",
+            "INSERT INTO VORPA.T_DESTINO VALUES (2, 'Exportação', 0)",
+        };
+        for (const char *s : inserts)
+            owner->execute(QString::fromUtf8(s));
+    }
+};
+
+} // namespace
+
+TEST_F(DialectTest, ScalarExpressionsFollowOracle)
+{
+    const ValueCase cases[] = {
+        // The empty string is NULL.
+        {"SELECT NVL('', 'vazio') FROM DUAL", QStringLiteral("vazio")},
+        {"SELECT CASE WHEN '' IS NULL THEN 1 ELSE 0 END FROM DUAL", 1},
+        // || ignores NULL and converts numbers.
+        {"SELECT 'a' || NULL || 'b' FROM DUAL", QStringLiteral("ab")},
+        {"SELECT NULL || NULL FROM DUAL", QVariant()},
+        {"SELECT 'x' || 1 FROM DUAL", QStringLiteral("x1")},
+        {"SELECT 'v' || 0.5 FROM DUAL", QStringLiteral("v.5")},
+        {"SELECT (NVL(MAX(1),0) + 1) ||'/' || (NVL(MAX(2),0) + 1) CRACHA FROM DUAL", QStringLiteral("2/3")},
+        // Decimal division.
+        {"SELECT 7/2 FROM DUAL", 3.5},
+        {"SELECT 6/3 FROM DUAL", 2},
+        // Implicit text to number.
+        {"SELECT 1 + '2' FROM DUAL", 3},
+        {"SELECT NVL(MAX(X), 0) + 1 FROM (SELECT '12' X FROM DUAL UNION ALL SELECT '9' FROM DUAL)", 10},
+        // Case-sensitive LIKE, accent-aware case functions.
+        {"SELECT CASE WHEN 'abc' LIKE 'A%' THEN 1 ELSE 0 END FROM DUAL", 0},
+        {"SELECT CASE WHEN 'Abc' LIKE 'A%' THEN 1 ELSE 0 END FROM DUAL", 1},
+        {"SELECT UPPER('ação câmara') FROM DUAL", QStringLiteral("AÇÃO CÂMARA")},
+        {"SELECT Lower('CÂMARA') FROM DUAL", QStringLiteral("câmara")},
+        // DECODE matches NULL to NULL; no default gives NULL.
+        {"SELECT DECODE(NULL, NULL, 'nulo', 'outro') FROM DUAL", QStringLiteral("nulo")},
+        {"SELECT DECODE('X', 'A', 1) FROM DUAL", QVariant()},
+        {"SELECT NVL(decode('CAL' , 'CUR','CURRAL','CAL','CALHA SANGRIA','CAM','CÂMARA'), 'x') FROM DUAL", QStringLiteral("CALHA SANGRIA")},
+        {"SELECT SUM(decode(S,'M',1,0)) FROM (SELECT 'M' S FROM DUAL UNION ALL SELECT 'F' FROM DUAL UNION ALL SELECT 'M' FROM DUAL)", 2},
+        // TO_CHAR keeps the sign position; NLS argument.
+        {"SELECT TO_CHAR(5,'09') FROM DUAL", QStringLiteral(" 05")},
+        {"SELECT TO_CHAR(-5,'09') FROM DUAL", QStringLiteral("-05")},
+        {"SELECT TO_CHAR(5,'09')||' - '||'FRIGORIFICO' FROM DUAL", QStringLiteral(" 05 - FRIGORIFICO")},
+        {"SELECT TRIM(TO_CHAR(1234.5, '9G990D00', 'NLS_NUMERIC_CHARACTERS='',.''')) FROM DUAL", QStringLiteral("1.234,50")},
+        {"SELECT TO_CHAR(TO_DATE('2024-03-05 14:30:00','YYYY-MM-DD HH24:MI:SS'), 'DD/MM/YYYY HH24:MI') FROM DUAL", QStringLiteral("05/03/2024 14:30")},
+        // SUBSTR from position 0, negative positions.
+        {"SELECT SUBSTR('abcdef',0,3) FROM DUAL", QStringLiteral("abc")},
+        {"SELECT SUBSTR('abcdef',-2) FROM DUAL", QStringLiteral("ef")},
+        {"SELECT SUBSTR('abc',5) FROM DUAL", QVariant()},
+        // REPLACE with two arguments or an empty replacement removes; LPAD cuts.
+        {"SELECT REPLACE('1.234/5','.') FROM DUAL", QStringLiteral("1234/5")},
+        {"SELECT REPLACE (REPLACE(LPAD('12/34',4),'.',''), '/', '' ) FROM DUAL", QStringLiteral("123")},
+        {"SELECT LPAD('7',3) FROM DUAL", QStringLiteral("  7")},
+        {"SELECT RPAD('abcdefg', 5) FROM DUAL", QStringLiteral("abcde")},
+        {"SELECT TRIM('  x  ') FROM DUAL", QStringLiteral("x")},
+        {"SELECT lpad(' ', 3) FROM DUAL", QStringLiteral("   ")},
+        // Numbers and months.
+        {"SELECT TRUNC(-7.9) FROM DUAL", -7},
+        {"SELECT TRUNC(MONTHS_BETWEEN(TO_DATE('2024-03-15','YYYY-MM-DD'), TO_DATE('2023-01-20','YYYY-MM-DD'))) FROM DUAL", 13},
+        {"SELECT MONTHS_BETWEEN(TO_DATE('2024-03-31','YYYY-MM-DD'), TO_DATE('2024-02-29','YYYY-MM-DD')) FROM DUAL", 1},
+        // NVL2, COALESCE, CASE with a simple operand, IN lists, BETWEEN with a bind on the left.
+        {"SELECT NVL2(NULL, 'a', 'b') FROM DUAL", QStringLiteral("b")},
+        {"SELECT CASE 'B' WHEN 'A' THEN 1 WHEN 'B' THEN 2 END FROM DUAL", 2},
+        {"SELECT CASE WHEN nvl(NULL,'CAL') in ('CUR', 'CAL', 'CRO' ) THEN 'x' ELSE 'y' END FROM DUAL", QStringLiteral("x")},
+        {"SELECT CASE WHEN 'NR' not in ('SB', 'SB-EX', 'NR') THEN 1 ELSE 0 END FROM DUAL", 0},
+    };
+    for (const auto &c : cases)
+        expectValue(one(QString::fromUtf8(c.sql)), c.expected, c.sql);
+}
+
+TEST_F(DialectTest, RuntimeErrorsUseOracleCodes)
+{
+    const struct {
+        const char *sql;
+        const char *prefix;
+    } cases[] = {
+        {"SELECT 1/0 FROM DUAL", "ORA-01476"},
+        {"SELECT 'a' + 1 FROM DUAL", "ORA-01722"},
+        {"SELECT NO_SUCH_FUNCTION(1) FROM DUAL", "ORA-00904"},
+        {"SELECT NOCOL FROM DUAL", "ORA-00904"},
+        {"SELECT * FROM VORPA.NO_SUCH_TABLE", "ORA-00942"},
+        {"SELECT VORPA.NO_SEQ.NEXTVAL FROM DUAL", "ORA-02289"},
+        {"SELECT 1 FROM DUAL;", "ORA-00911"},
+        {"SELECT 1 FROM DUAL WHERE", "ORA-00936"},
+        {"SELECT 'abc FROM DUAL", "ORA-01756"},
+        {"INSERT INTO VORPA.T_LOTE (ID) VALUES (1)", "ORA-00001"},
+    };
+    for (const auto &c : cases) {
+        const QString e = error(QString::fromUtf8(c.sql));
+        EXPECT_TRUE(e.startsWith(QLatin1String(c.prefix))) << c.sql << " -> " << e;
+    }
+}
+
+TEST_F(DialectTest, UnsupportedConstructsAreNamedNeverGuessed)
+{
+    const struct {
+        const char *sql;
+        const char *named;
+    } cases[] = {
+        {"SELECT ID FROM VORPA.T_LOTE START WITH ID = 1 CONNECT BY PRIOR ID = ID_DESTINO", "CONNECT BY"},
+        {"WITH X AS (SELECT 1 A FROM DUAL) SELECT * FROM X", "WITH"},
+        {"SELECT ID FROM VORPA.T_LOTE FOR UPDATE", "FOR UPDATE"},
+        {"MERGE INTO VORPA.T_LOTE USING DUAL ON (1=1) WHEN MATCHED THEN UPDATE SET NOME = 'x'", "MERGE"},
+        {"SELECT ID, SUM(VALOR) OVER (ORDER BY ID ROWS BETWEEN 1 PRECEDING AND CURRENT ROW) FROM VORPA.T_LOTE", "window frame"},
+        {"SELECT ID FROM VORPA.T_LOTE WHERE ROWNUM <= 2 ORDER BY ID", "ROWNUM"},
+        {"SELECT COUNT(*) FROM VORPA.T_LOTE WHERE ROWNUM <= 2", "ROWNUM"},
+        {"SELECT q'[x]' FROM DUAL", "string literal"},
+    };
+    for (const auto &c : cases) {
+        const QString e = error(QString::fromUtf8(c.sql));
+        EXPECT_TRUE(e.contains(QLatin1String(c.named))) << c.sql << " -> " << e;
+        EXPECT_FALSE(e.isEmpty()) << c.sql;
+    }
+}
+
+TEST_F(DialectTest, ResultColumnNamesAreUpperCaseUnlessQuoted)
+{
+    auto names = [&](const char *sql) {
+        QStringList n;
+        for (const auto &c : owner->execute(QString::fromUtf8(sql)).columns)
+            n << c.name;
+        return n;
+    };
+    EXPECT_EQ(names("select user \"USER\" from dual"), QStringList{QStringLiteral("USER")});
+    EXPECT_EQ(names("SELECT SYSDATE \"Data\" FROM DUAL"), QStringList{QStringLiteral("Data")});
+    EXPECT_EQ(names("select 1 possui, nome, t.valor as Val from vorpa.t_lote t where id = 1"),
+              (QStringList{QStringLiteral("POSSUI"), QStringLiteral("NOME"), QStringLiteral("VAL")}));
+    EXPECT_EQ(names("select count(*), sigla_x.nome from vorpa.t_lote sigla_x group by sigla_x.nome"),
+              (QStringList{QStringLiteral("COUNT(*)"), QStringLiteral("NOME")}));
+    EXPECT_EQ(names("SELECT SIGLA \"Sigla\", DESCRICAO \"Descrição\" FROM (SELECT 'a' SIGLA, 'b' DESCRICAO FROM DUAL)"),
+              (QStringList{QStringLiteral("Sigla"), QStringLiteral("Descrição")}));
+    EXPECT_EQ(names("SELECT * FROM VORPA.T_DESTINO"),
+              (QStringList{QStringLiteral("ID_DESTINO"), QStringLiteral("DESCRICAO"), QStringLiteral("ATIVO")}));
+    // The names of a UNION come from its first branch.
+    EXPECT_EQ(names("SELECT 'SB', 0 FROM DUAL UNION ALL SELECT 'NR' NUMERO_DIA, -2 ID_DIA FROM DUAL"),
+              (QStringList{QStringLiteral("'SB'"), QStringLiteral("0")}));
+}
+
+TEST_F(DialectTest, ResultColumnsReportTypesPrecisionAndScale)
+{
+    const Result r = owner->execute(QStringLiteral(
+        "SELECT T.ID, T.NOME, T.VALOR, T.DIA, SYSDATE \"Data\", COUNT(1) OVER() TOTAL, TO_CHAR(T.ID) TXT FROM VORPA.T_LOTE T WHERE T.ID = 1"));
+    ASSERT_EQ(r.columns.size(), 7u);
+    EXPECT_EQ(r.columns[0].kind, ColumnKind::Number);
+    EXPECT_EQ(r.columns[0].precision, 10);
+    EXPECT_EQ(r.columns[0].scale, 0);
+    EXPECT_TRUE(r.columns[0].required);
+    EXPECT_EQ(r.columns[0].table, QStringLiteral("VORPA.T_LOTE"));
+    EXPECT_EQ(r.columns[1].kind, ColumnKind::Text);
+    EXPECT_EQ(r.columns[1].length, 30);
+    EXPECT_EQ(r.columns[2].precision, 12);
+    EXPECT_EQ(r.columns[2].scale, 2);
+    EXPECT_EQ(r.columns[3].kind, ColumnKind::Date);
+    EXPECT_EQ(r.columns[4].kind, ColumnKind::Date);
+    EXPECT_EQ(r.columns[5].kind, ColumnKind::Number);
+    EXPECT_EQ(r.columns[6].kind, ColumnKind::Text);
+    ASSERT_EQ(r.rows.size(), 1u);
+    EXPECT_EQ(r.rows[0][3].toDateTime(), QDateTime(QDate(2024, 3, 5), QTime(0, 0)));
+    EXPECT_EQ(r.rows[0][4].typeId(), QMetaType::QDateTime);
+    EXPECT_EQ(r.rows[0][6].toString(), QStringLiteral("1"));
+    // Through an inline view, a computed date is still a date.
+    const Result v = owner->execute(QStringLiteral("SELECT * FROM (SELECT SYSDATE D, 'x' S FROM DUAL)"));
+    EXPECT_EQ(v.columns[0].kind, ColumnKind::Date);
+    EXPECT_EQ(v.rows[0][0].typeId(), QMetaType::QDateTime);
+}
+
+TEST_F(DialectTest, CommentsBindsAndLetterCase)
+{
+    const Binds b = named({{"lote", 1}});
+    EXPECT_EQ(one(QStringLiteral("SELECT /*PRG# 7570*/ DISTINCT nome FROM vorpa.t_Lote WHERE id = :LOTE"), b).toString(), QStringLiteral("Primeiro"));
+    EXPECT_EQ(one(QStringLiteral("SELECT/*PRG# 7570*/ NOME\r\n  FROM VORPA.T_LOTE -- a comment with 'quotes'\r\n WHERE ID = :lote"), b).toString(),
+              QStringLiteral("Primeiro"));
+    // A name used several times is one parameter.
+    EXPECT_EQ(one(QStringLiteral("SELECT COUNT(*) FROM VORPA.T_LOTE WHERE ID = :X OR ID_DESTINO = :x OR ID = :X + 1"), named({{"X", 1}})).toInt(), 2);
+    // A parameter named 1, and positional values in order of first appearance.
+    EXPECT_EQ(one(QStringLiteral("SELECT NOME FROM VORPA.T_LOTE WHERE ID = :1"), named({{"1", QStringLiteral("3")}})).toString(), QStringLiteral("Terceiro"));
+    Binds pos;
+    pos.positional = {2, QStringLiteral("segundo")};
+    EXPECT_EQ(one(QStringLiteral("SELECT COUNT(*) FROM VORPA.T_LOTE WHERE ID = :A AND NOME = :B AND ID = :a"), pos).toInt(), 1);
+    // An empty bound text is NULL.
+    EXPECT_EQ(one(QStringLiteral("SELECT NVL(:banda, 'AB' ) FROM DUAL"), named({{"banda", QString()}})).toString(), QStringLiteral("AB"));
+    EXPECT_EQ(one(QStringLiteral("SELECT NVL(:banda, 'AB' ) FROM DUAL"), named({{"banda", QStringLiteral("")}})).toString(), QStringLiteral("AB"));
+    // Dates bind as dates and compare with date columns.
+    EXPECT_EQ(one(QStringLiteral("SELECT COUNT(*) FROM VORPA.T_LOTE l WHERE l.dia = :data"), named({{"data", QDate(2024, 3, 5)}})).toInt(), 3);
+}
+
+TEST_F(DialectTest, OldStyleOuterJoins)
+{
+    // (+) on either side, with a blank before it, and against a constant.
+    const auto r1 = rows(QStringLiteral("SELECT L.ID, D.DESCRICAO FROM VORPA.T_LOTE L, VORPA.T_DESTINO D WHERE L.ID_DESTINO = D.ID_DESTINO(+) ORDER BY L.ID"));
+    ASSERT_EQ(r1.size(), 4u);
+    EXPECT_EQ(r1[0][1].toString(), QStringLiteral("Mercado interno"));
+    EXPECT_FALSE(r1[2][1].isValid());
+    EXPECT_FALSE(r1[3][1].isValid());
+    const auto r2 = rows(QStringLiteral("SELECT L.ID, D.DESCRICAO FROM VORPA.T_LOTE L, VORPA.T_DESTINO D WHERE D.ID_DESTINO (+)    = L.ID_DESTINO AND D.ATIVO(+) = 1 ORDER BY L.ID"));
+    ASSERT_EQ(r2.size(), 4u);
+    EXPECT_EQ(r2[0][1].toString(), QStringLiteral("Mercado interno"));
+    EXPECT_FALSE(r2[1][1].isValid()) << "the constant predicate belongs to the join, not to the filter";
+    // Several aliases of one table joined to the same row, plus an ordinary filter.
+    const auto r3 = rows(QStringLiteral("SELECT L.ID, D1.DESCRICAO, D2.DESCRICAO FROM VORPA.T_DESTINO D2, VORPA.T_LOTE L, VORPA.T_DESTINO D1 "
+                                        "WHERE L.ID_DESTINO = D1.ID_DESTINO(+) AND D2.ID_DESTINO(+) = L.ID_DESTINO AND L.DIA = :D ORDER BY 1"),
+                         named({{"D", QDate(2024, 3, 5)}}));
+    ASSERT_EQ(r3.size(), 3u);
+    EXPECT_EQ(r3[1][2].toString(), QStringLiteral("Exportação"));
+    EXPECT_FALSE(r3[2][1].isValid());
+    // Not allowed with OR, as in Oracle.
+    EXPECT_TRUE(error(QStringLiteral("SELECT 1 FROM VORPA.T_LOTE L, VORPA.T_DESTINO D WHERE L.ID_DESTINO = D.ID_DESTINO(+) OR L.ID = 1")).startsWith(QLatin1String("ORA-01719")));
+}
+
+TEST_F(DialectTest, RownumFilters)
+{
+    const struct {
+        const char *where;
+        int rows;
+    } cases[] = {{"ROWNUM = 0", 0}, {"ROWNUM = 1", 1}, {"ROWNUM = 2", 0}, {"ROWNUM <= 2", 2}, {"ROWNUM < 3", 2}, {"ROWNUM > 1", 0}, {"1 >= ROWNUM", 1}};
+    for (const auto &c : cases) {
+        const Result r = owner->execute(QStringLiteral("SELECT * FROM (SELECT ID, NOME FROM VORPA.T_LOTE) WHERE %1").arg(QLatin1String(c.where)));
+        EXPECT_EQ(int(r.rows.size()), c.rows) << c.where;
+        EXPECT_EQ(r.columns.size(), 2u) << "column names are known even without rows";
+    }
+    const Result b = owner->execute(QStringLiteral("SELECT ID FROM VORPA.T_LOTE WHERE ROWNUM <= :N"), named({{"N", 3}}));
+    EXPECT_EQ(b.rows.size(), 3u);
+}
+
+TEST_F(DialectTest, QueryShapes)
+{
+    // Aggregates without GROUP BY over no rows give one row of NULLs.
+    const auto agg = rows(QStringLiteral("SELECT SUM(VALOR), MAX(ID) FROM VORPA.T_LOTE WHERE ID > 100"));
+    ASSERT_EQ(agg.size(), 1u);
+    EXPECT_FALSE(agg[0][0].isValid());
+    // The window is computed before DISTINCT.
+    const auto win = rows(QStringLiteral("SELECT DISTINCT COUNT(1) OVER() TOTAL, DIA FROM VORPA.T_LOTE ORDER BY DIA"));
+    ASSERT_EQ(win.size(), 2u);
+    EXPECT_EQ(win[0][0].toInt(), 4);
+    // NULL sorts last ascending and first descending, as in Oracle.
+    const auto asc = rows(QStringLiteral("SELECT NOME FROM VORPA.T_LOTE ORDER BY NOME"));
+    EXPECT_FALSE(asc.back()[0].isValid());
+    const auto desc = rows(QStringLiteral("SELECT NOME FROM VORPA.T_LOTE ORDER BY 1 DESC"));
+    EXPECT_FALSE(desc.front()[0].isValid());
+    // ORDER BY inside inline views that are UNION ALL operands keeps each part in order.
+    const auto uni = rows(QStringLiteral("select * from (SELECT id, 1 coluna FROM vorpa.t_lote order by id desc) union all "
+                                         "select * from (SELECT id, 2 FROM vorpa.t_lote order by id)"));
+    ASSERT_EQ(uni.size(), 8u);
+    EXPECT_EQ(uni[0][0].toInt(), 4);
+    EXPECT_EQ(uni[4][0].toInt(), 1);
+    // Bare table name as a qualifier, correlated scalar subqueries, EXISTS, IN subqueries.
+    EXPECT_EQ(one(QStringLiteral("SELECT T_LOTE.NOME FROM VORPA.T_LOTE WHERE T_LOTE.ID = 3")).toString(), QStringLiteral("Terceiro"));
+    const auto corr = rows(QStringLiteral("SELECT L.ID, (SELECT D.DESCRICAO FROM VORPA.T_DESTINO D WHERE D.ID_DESTINO = L.ID_DESTINO) DESCR "
+                                          "FROM VORPA.T_LOTE L WHERE EXISTS (SELECT 1 FROM VORPA.T_DESTINO X WHERE X.ID_DESTINO = L.ID_DESTINO) "
+                                          "AND L.ID NOT IN (SELECT ID_DESTINO FROM VORPA.T_DESTINO WHERE ATIVO = 0) ORDER BY 1"));
+    ASSERT_EQ(corr.size(), 1u);
+    EXPECT_EQ(corr[0][1].toString(), QStringLiteral("Mercado interno"));
+    // Positional ORDER BY with DESC.
+    const auto ord = rows(QStringLiteral("SELECT DIA, ID FROM VORPA.T_LOTE order by 1,2 desc"));
+    EXPECT_EQ(ord[0][1].toInt(), 4);
+}
+
+TEST_F(DialectTest, SequencesAndPackageFunctions)
+{
+    EXPECT_EQ(one(QStringLiteral("SELECT VORPA_PEC.SQ_REGISTRO_ABATE.NEXTVAL SEQUENCIAL FROM DUAL")).toInt(), 1);
+    EXPECT_EQ(one(QStringLiteral("select vorpa_pec.sq_registro_abate.nextval SEQUENCIAL from dual")).toInt(), 2);
+    owner->execute(QStringLiteral("INSERT INTO VORPA.CLAUSULA_IN ( CHAVE , NUMERO ) VALUES ( 7, vorpa_pec.sq_historico_anomalia.nextval )"));
+    EXPECT_EQ(one(QStringLiteral("SELECT NUMERO FROM VORPA.CLAUSULA_IN WHERE CHAVE = 7")).toInt(), 1);
+
+    owner->execute(QStringLiteral("BEGIN VORPA.PKG_VORPA.SET_EMPRESA(:empresa); END;"), named({{"EMPRESA", 12.0}}));
+    EXPECT_EQ(one(QStringLiteral("select VORPA.PKG_VORPA.Get_Empresa EMPRESA from dual")).toInt(), 12);
+    EXPECT_EQ(one(QStringLiteral("SELECT COUNT(*) FROM DUAL WHERE 12 = VORPA.PKG_VORPA.Get_Empresa")).toInt(), 1);
+    EXPECT_EQ(one(QStringLiteral("SELECT NVL(vorpa.pkg_vorpa.get_NO_INSERT,0) NO_INSERT from DUAL")).toInt(), 0);
+    EXPECT_EQ(one(QStringLiteral("SELECT VORPA.PERMISSAO_EMPRESA(12) FROM DUAL")).toInt(), 1);
+}
+
+TEST_F(DialectTest, DmlStatementForms)
+{
+    owner->execute(QStringLiteral("INSERT INTO VORPA.CLAUSULA_IN ( CHAVE , CARACTER ) VALUES ( :CHAVE , :DADOS )"), named({{"CHAVE", 2}, {"DADOS", QStringLiteral("A")}}));
+    owner->execute(QStringLiteral("INSERT INTO VORPA.CLAUSULA_IN ( CHAVE , CARACTER ) VALUES ( :CHAVE , :DADOS )"), named({{"CHAVE", 2}, {"DADOS", QStringLiteral("")}}));
+    EXPECT_EQ(one(QStringLiteral("SELECT COUNT(*) FROM VORPA.CLAUSULA_IN WHERE CHAVE = 2 AND CARACTER IS NULL")).toInt(), 1);
+    const Result upd = owner->execute(QStringLiteral("UPDATE VORPA.T_LOTE SET NOME = NOME || '!', VALOR = VALOR * 2 WHERE SUBSTR(NOME,1,4) = SUBSTR(:N,1,4)"),
+                                      named({{"N", QStringLiteral("Prim-xx")}}));
+    EXPECT_EQ(upd.rowsAffected, 1);
+    EXPECT_EQ(one(QStringLiteral("SELECT NOME || ' ' || VALOR FROM VORPA.T_LOTE WHERE ID = 1")).toString(), QStringLiteral("Primeiro! 21"));
+    // DELETE without FROM, and with an alias that equals a table name.
+    EXPECT_EQ(owner->execute(QStringLiteral("DELETE VORPA.CLAUSULA_IN WHERE CHAVE = :Chave"), named({{"chave", 2}})).rowsAffected, 2);
+    EXPECT_EQ(owner->execute(QStringLiteral(" delete from vorpa.t_destino t_lote where t_lote.id_destino = :id"), named({{"id", 2}})).rowsAffected, 1);
+    // Column-to-column update and SYSDATE/TRIM(USER) values.
+    owner->execute(QStringLiteral("UPDATE VORPA.T_LOTE SET DIA = SYSDATE, NOME = TRIM(USER) WHERE ID = 4"));
+    const auto r = rows(QStringLiteral("SELECT DIA, NOME FROM VORPA.T_LOTE WHERE ID = 4"));
+    EXPECT_LE(qAbs(r[0][0].toDateTime().secsTo(QDateTime::currentDateTime())), 5);
+    EXPECT_EQ(r[0][1].toString(), QStringLiteral("HOSTDB"));
+}
