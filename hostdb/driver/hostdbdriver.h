@@ -1,0 +1,80 @@
+#pragma once
+// Qt SQL driver "HOSTDB": QSqlDatabase over hostdb::Session, so the
+// application talks to a stand-in database file as it would to the server.
+//
+// Database name: path of the database file. Empty user name: the owner.
+//
+// Connect options (QSqlDatabase::setConnectOptions, ';'-separated):
+//   HOSTDB_LATENCY_MS=n       sleep n ms per round trip, modelling a networked
+//                             server (default: environment variable
+//                             HOSTDB_LATENCY_MS, else 0)
+//   HOSTDB_BUSY_TIMEOUT_MS=n  how long a statement waits for another
+//                             connection's lock on the file
+//
+// Per-connection counters, read through the driver's properties
+// (db.driver()->property("roundTrips")):
+//   statementsExecuted  statements run (an execBatch counts once, like an
+//                       array bind)
+//   rowsFetched         rows the client fetched, each counted once
+//   roundTrips          statements + one per batch of 50 rows started
+//   latencyMs           the per-round-trip delay; writable
+// resetCounters() (invokable) sets the counters back to zero.
+#include <QSqlDriver>
+#include <memory>
+
+namespace hostdb {
+class Session;
+}
+
+class HostdbDriver : public QSqlDriver {
+    Q_OBJECT
+    Q_PROPERTY(qlonglong statementsExecuted READ statementsExecuted)
+    Q_PROPERTY(qlonglong rowsFetched READ rowsFetched)
+    Q_PROPERTY(qlonglong roundTrips READ roundTrips)
+    Q_PROPERTY(int latencyMs READ latencyMs WRITE setLatencyMs)
+
+public:
+    // Rows a real client gets per fetch call.
+    static constexpr int kFetchBatch = 50;
+
+    explicit HostdbDriver(QObject *parent = nullptr);
+    ~HostdbDriver() override;
+
+    bool hasFeature(DriverFeature f) const override;
+    bool open(const QString &db, const QString &user, const QString &password,
+              const QString &host, int port, const QString &connOpts) override;
+    void close() override;
+    QSqlResult *createResult() const override;
+
+    bool beginTransaction() override;
+    bool commitTransaction() override;
+    bool rollbackTransaction() override;
+
+    QStringList tables(QSql::TableType type) const override;
+    QSqlRecord record(const QString &tableName) const override;
+    QSqlIndex primaryIndex(const QString &tableName) const override;
+    QString escapeIdentifier(const QString &identifier, IdentifierType type) const override;
+    QString formatValue(const QSqlField &field, bool trimStrings = false) const override;
+    QVariant handle() const override;
+
+    qlonglong statementsExecuted() const { return statements_; }
+    qlonglong rowsFetched() const { return rows_; }
+    qlonglong roundTrips() const { return roundTrips_; }
+    int latencyMs() const { return latencyMs_; }
+    void setLatencyMs(int ms) { latencyMs_ = ms < 0 ? 0 : ms; }
+    Q_INVOKABLE void resetCounters();
+
+    // Used by the results of this connection.
+    hostdb::Session *session() const { return session_.get(); }
+    void countStatement();
+    void countRow(bool startsBatch);
+
+private:
+    void roundTrip();
+
+    std::unique_ptr<hostdb::Session> session_;
+    qlonglong statements_ = 0;
+    qlonglong rows_ = 0;
+    qlonglong roundTrips_ = 0;
+    int latencyMs_ = 0;
+};
