@@ -95,7 +95,7 @@ QStringList createDatabase(const QString &path, const InitOptions &options)
     createUser(*owner, QLatin1String(SampleCredentials::user), QLatin1String(SampleCredentials::password));
     summary << QStringLiteral("role %1 and user %2 (passwords in hostdb/README.md)").arg(QLatin1String(SampleCredentials::roleName), QLatin1String(SampleCredentials::user));
     const QDate day = options.date.isValid() ? options.date : QDate::currentDate();
-    summary << QStringLiteral("sample day %1").arg(day.toString(Qt::ISODate));
+    fillSample(*owner, day, summary);
     return summary;
 }
 

@@ -30,6 +30,24 @@ struct SampleCredentials {
     static constexpr const char *password = "Operador#2026";
 };
 
+class Session;
+
+// Fills a new database with the sample content (sample.cpp): companies,
+// catalogues, users and their rights, a finished slaughter day on `day` and
+// a day in progress. Appends one summary line per item made.
+void fillSample(Session &owner, const QDate &day, QStringList &summary);
+
+struct GenerateOptions {
+    QDate date;
+    int lots = 10;
+    int animals = 1000;     // registrations of the day
+    double company = 1;
+    quint32 seed = 1;
+};
+// Adds a generated slaughter day of realistic shape. Refuses (DbError) when
+// the company already has lots on that date. Returns summary lines.
+QStringList generateDay(Session &owner, const GenerateOptions &options);
+
 // Oracle DDL of the host schema and the stand-in's bookkeeping, in order.
 QStringList bookkeepingDdl();
 QStringList hostSchemaDdl();

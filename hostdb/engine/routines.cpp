@@ -102,7 +102,10 @@ const Routine *findRoutine(const QString &upperName)
 void registerHostRoutines()
 {
     static std::once_flag once;
-    std::call_once(once, [] { registerSessionRoutines(); });
+    std::call_once(once, [] {
+        registerSessionRoutines();
+        registerBusinessRoutines();
+    });
 }
 
 } // namespace hostdb

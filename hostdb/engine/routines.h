@@ -26,4 +26,7 @@ const Routine *findRoutine(const QString &upperName);
 // Registers the host routines this stand-in provides (idempotent).
 void registerHostRoutines();
 
+// The slaughter-line packages (host_routines.cpp).
+void registerBusinessRoutines();
+
 } // namespace hostdb
