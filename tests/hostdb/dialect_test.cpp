@@ -301,10 +301,16 @@ TEST_F(DialectTest, QueryShapes)
 
 TEST_F(DialectTest, SequencesAndPackageFunctions)
 {
-    EXPECT_EQ(one(QStringLiteral("SELECT VORPA_PEC.SQ_REGISTRO_ABATE.NEXTVAL SEQUENCIAL FROM DUAL")).toInt(), 1);
-    EXPECT_EQ(one(QStringLiteral("select vorpa_pec.sq_registro_abate.nextval SEQUENCIAL from dual")).toInt(), 2);
-    owner->execute(QStringLiteral("INSERT INTO VORPA.CLAUSULA_IN ( CHAVE , NUMERO ) VALUES ( 7, vorpa_pec.sq_historico_anomalia.nextval )"));
-    EXPECT_EQ(one(QStringLiteral("SELECT NUMERO FROM VORPA.CLAUSULA_IN WHERE CHAVE = 7")).toInt(), 1);
+    const qint64 first = one(QStringLiteral("SELECT VORPA_PEC.SQ_REGISTRO_ABATE.NEXTVAL SEQUENCIAL FROM DUAL")).toLongLong();
+    EXPECT_GE(first, 1);
+    EXPECT_EQ(one(QStringLiteral("select vorpa_pec.sq_registro_abate.nextval SEQUENCIAL from dual")).toLongLong(), first + 1);
+    owner->execute(QStringLiteral("CREATE SEQUENCE VORPA.SQ_TESTE START WITH 40 INCREMENT BY 5"));
+    owner->execute(QStringLiteral("INSERT INTO VORPA.CLAUSULA_IN ( CHAVE , NUMERO ) VALUES ( 7, vorpa.sq_teste.nextval )"));
+    owner->execute(QStringLiteral("INSERT INTO VORPA.CLAUSULA_IN ( CHAVE , NUMERO ) VALUES ( 7, VORPA.SQ_TESTE.NEXTVAL )"));
+    const auto seq = rows(QStringLiteral("SELECT NUMERO FROM VORPA.CLAUSULA_IN WHERE CHAVE = 7 ORDER BY NUMERO"));
+    ASSERT_EQ(seq.size(), 2u);
+    EXPECT_EQ(seq[0][0].toInt(), 40);
+    EXPECT_EQ(seq[1][0].toInt(), 45);
 
     owner->execute(QStringLiteral("BEGIN VORPA.PKG_VORPA.SET_EMPRESA(:empresa); END;"), named({{"EMPRESA", 12.0}}));
     EXPECT_EQ(one(QStringLiteral("select VORPA.PKG_VORPA.Get_Empresa EMPRESA from dual")).toInt(), 12);

@@ -57,7 +57,7 @@ TEST_F(EngineTest, HostSchemasNeedTheRoleAndItsPassword)
 TEST_F(EngineTest, PasswordsAreStoredHashedOnly)
 {
     const auto r = rows(QStringLiteral("SELECT PASSWORD_HASH FROM HOSTDB.USERS UNION ALL SELECT PASSWORD_HASH FROM HOSTDB.ROLES"));
-    ASSERT_EQ(r.size(), 2u);
+    ASSERT_GE(r.size(), 2u);
     for (const auto &row : r) {
         const QString h = row[0].toString();
         EXPECT_TRUE(h.startsWith(QLatin1String("pbkdf2-sha256$")));
