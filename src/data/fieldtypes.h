@@ -1,0 +1,26 @@
+#pragma once
+// Field types as the module's data sets see them, and the connection's
+// mapping rules from the driver's column description.
+#include <QMetaType>
+
+class QSqlField;
+
+enum class TFieldType {
+    ftUnknown,
+    ftString,
+    ftBoolean,
+    ftShortint, // signed 8-bit
+    ftSmallint, // signed 16-bit
+    ftInteger,  // signed 32-bit
+    ftLargeint, // signed 64-bit
+    ftFloat,    // 64-bit floating point
+    ftDate,
+    ftTime,
+    ftTimeStamp,
+    ftBlob,
+};
+
+// precision/scale as Qt reports them for numbers (QSqlField::length() and
+// QSqlField::precision()); -1 when unknown.
+TFieldType MapFieldType(QMetaType type, int precision, int scale);
+TFieldType MapFieldType(const QSqlField &field);

@@ -1,0 +1,245 @@
+#include "data/helpers.h"
+
+#include "data/errors.h"
+#include "data/globallibrary.h"
+#include "data/platform.h"
+
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
+
+namespace {
+
+// Room the workstation names are read with.
+constexpr qsizetype kNameRoom = 15;
+
+QSqlDatabase connection()
+{
+    if (!Global_Library)
+        throw EModuleError(QStringLiteral("Sessão do banco de dados não iniciada."));
+    return Global_Library->DBXConnection();
+}
+
+[[noreturn]] void raise(const QSqlQuery &q)
+{
+    const QSqlError e = q.lastError();
+    throw EDatabaseError(!e.databaseText().isEmpty() ? e.databaseText() : e.text());
+}
+
+// Prepares, binds and runs; throws on any failure.
+void run(QSqlQuery &q, const QString &sql, std::initializer_list<std::pair<QString, QVariant>> binds = {})
+{
+    if (!q.prepare(sql))
+        raise(q);
+    for (const auto &[name, value] : binds)
+        q.bindValue(name, value);
+    if (!q.exec())
+        raise(q);
+}
+
+QVariant firstValue(QSqlQuery &q, const QString &field)
+{
+    if (!q.next()) {
+        if (q.lastError().isValid())
+            raise(q);
+        return QVariant();
+    }
+    return q.record().value(field);
+}
+
+// Trim as the system does it: every character up to the blank goes.
+QString trimBlanks(const QString &s)
+{
+    qsizetype b = 0, e = s.size();
+    while (b < e && s.at(b).unicode() <= u' ')
+        ++b;
+    while (e > b && s.at(e - 1).unicode() <= u' ')
+        --e;
+    return s.mid(b, e - b);
+}
+
+bool acceptableClientName(const std::optional<QString> &clientName, qsizetype room)
+{
+    if (!clientName || (room >= 0 && clientName->size() > room))
+        return false;
+    const QString t = trimBlanks(*clientName);
+    return !t.isEmpty() && t != QLatin1String("Console") && t != QLatin1String("MS Sans Serif") && t.size() >= 4;
+}
+
+QString computerName(const TEstacaoSource &source)
+{
+    return source.ComputerName.left(kNameRoom).toUpper();
+}
+
+} // namespace
+
+bool IsPlainIdentifier(const QString &name, bool allowSchema)
+{
+    const auto part = [](QStringView p) {
+        if (p.isEmpty())
+            return false;
+        for (const QChar c : p) {
+            const char16_t u = c.unicode();
+            if (!((u >= u'A' && u <= u'Z') || (u >= u'a' && u <= u'z') || (u >= u'0' && u <= u'9') || u == u'_'
+                  || u == u'$' || u == u'#'))
+                return false;
+        }
+        return true;
+    };
+    const qsizetype dot = name.indexOf(QLatin1Char('.'));
+    if (dot < 0)
+        return part(name);
+    return allowSchema && part(QStringView(name).left(dot)) && part(QStringView(name).mid(dot + 1));
+}
+
+QString UsuarioBanco()
+{
+    QSqlQuery q(connection());
+    run(q, QStringLiteral("select user \"USER\" from dual"));
+    return firstValue(q, QStringLiteral("USER")).toString();
+}
+
+int EmpresaAtual()
+{
+    QSqlQuery q(connection());
+    run(q, QStringLiteral("select VORPA.PKG_VORPA.Get_Empresa EMPRESA from dual"));
+    return firstValue(q, QStringLiteral("EMPRESA")).toInt();
+}
+
+QDateTime DataHoraServidor()
+{
+    QSqlQuery q(connection());
+    run(q, QStringLiteral("SELECT SYSDATE \"Data\" FROM DUAL"));
+    const QDateTime value = firstValue(q, QStringLiteral("Data")).toDateTime();
+    q.finish();
+    return value;
+}
+
+double ProximoValorSequencia(const QString &sequencia)
+{
+    const QString name = trimBlanks(sequencia);
+    const QString message = QStringLiteral("Sequence ") + name + QStringLiteral(" não existe!");
+    // The name goes into the statement text: nothing but a sequence name may pass.
+    if (!IsPlainIdentifier(name, true))
+        throw EModuleError(message);
+    try {
+        QSqlQuery q(connection());
+        run(q, QStringLiteral("SELECT ") + name + QStringLiteral(".NEXTVAL SEQUENCIAL FROM DUAL"));
+        if (!q.next())
+            throw EModuleError(message);
+        return q.record().value(QStringLiteral("SEQUENCIAL")).toDouble();
+    } catch (const std::exception &) {
+        throw EModuleError(message);
+    }
+}
+
+QVariant ValorConfiguracao(const QString &coluna)
+{
+    if (!IsPlainIdentifier(coluna, false))
+        throw EModuleError(QStringLiteral("Nome de coluna inválido: %1").arg(coluna));
+    QSqlQuery q(connection());
+    run(q, QStringLiteral("SELECT ") + coluna + QStringLiteral(" FROM VORPA.CONFIG_VORPA"));
+    return firstValue(q, coluna);
+}
+
+QString BuscaValorSQL(const QString &tabela, const QString &coluna, const QString &colunaChave, const QString &condicao)
+{
+    // Built by concatenation: the names must be plain identifiers.
+    if (!IsPlainIdentifier(tabela, true))
+        throw EModuleError(QStringLiteral("Nome de tabela inválido: %1").arg(tabela));
+    for (const QString &c : {coluna, colunaChave}) {
+        if (!IsPlainIdentifier(c, true))
+            throw EModuleError(QStringLiteral("Nome de coluna inválido: %1").arg(c));
+    }
+    QString sql = QStringLiteral("SELECT ") + coluna + QStringLiteral(" FROM ") + tabela + QStringLiteral(" WHERE ")
+                  + colunaChave + QStringLiteral(" = :1");
+    if (!condicao.isEmpty())
+        sql += QStringLiteral("\nAND (") + condicao + QStringLiteral(")");
+    return sql;
+}
+
+QVariant BuscaValor(const QString &tabela, const QString &coluna, const QString &colunaChave, const QString &condicao,
+                    const QVariant &valorChave)
+{
+    const QString sql = BuscaValorSQL(tabela, coluna, colunaChave, condicao);
+    QSqlQuery q(connection());
+    run(q, sql, {{QStringLiteral(":1"), valorChave}});
+    if (!q.next()) {
+        if (q.lastError().isValid())
+            raise(q);
+        return QVariant();
+    }
+    const QString text = q.value(0).toString();
+    return QVariant(text.isNull() ? QStringLiteral("") : text);
+}
+
+void LimpaClausulaIn(qint32 chave)
+{
+    QSqlQuery q(connection());
+    run(q, QStringLiteral("DELETE VORPA.CLAUSULA_IN WHERE CHAVE = :Chave"), {{QStringLiteral(":Chave"), chave}});
+}
+
+void InsereClausulaIn(qint32 chave, const QVariant &valor)
+{
+    QString column;
+    QVariant dados = valor;
+    switch (valor.typeId()) {
+    case QMetaType::Short:
+    case QMetaType::Int:
+    case QMetaType::Float:
+    case QMetaType::Double:
+    case QMetaType::UChar:
+        column = QStringLiteral("NUMERO ) ");
+        break;
+    case QMetaType::QDateTime:
+    case QMetaType::QDate:
+        column = QStringLiteral("DATA )");
+        break;
+    case QMetaType::QString:
+        column = QStringLiteral("CARACTER ) ");
+        break;
+    case QMetaType::QByteArray:
+        // An 8-bit string in the local code page.
+        column = QStringLiteral("CARACTER ) ");
+        dados = QString::fromLocal8Bit(valor.toByteArray());
+        break;
+    default:
+        throw EModuleError(QStringLiteral("Tipo de dado inválido!"));
+    }
+    QSqlQuery q(connection());
+    run(q,
+        QStringLiteral("INSERT INTO VORPA.CLAUSULA_IN ( CHAVE , \n") + column
+            + QStringLiteral("\nVALUES ( :CHAVE , :DADOS )"),
+        {{QStringLiteral(":CHAVE"), chave}, {QStringLiteral(":DADOS"), dados}});
+}
+
+TEstacaoSource EstacaoDoSistema()
+{
+    return {platform::environmentVariable("ClientName"), platform::computerName()};
+}
+
+QString NomeEstacao()
+{
+    return NomeEstacao(EstacaoDoSistema());
+}
+
+QString NomeEstacao(const TEstacaoSource &source)
+{
+    if (acceptableClientName(source.ClientName, kNameRoom))
+        return source.ClientName->toUpper();
+    return computerName(source);
+}
+
+QString NomeEstacaoTrabalho()
+{
+    return NomeEstacaoTrabalho(EstacaoDoSistema());
+}
+
+QString NomeEstacaoTrabalho(const TEstacaoSource &source)
+{
+    // "?" and "ÿ" are what a garbled client name shows.
+    if (acceptableClientName(source.ClientName, -1) && !source.ClientName->contains(QLatin1Char('?'))
+        && !source.ClientName->contains(QChar(0x00FF)))
+        return source.ClientName->toUpper();
+    return computerName(source);
+}

@@ -1,0 +1,55 @@
+#include "data/settings.h"
+
+#include "data/errors.h"
+#include "data/platform.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QSettings>
+
+QString deploymentSettingsPath()
+{
+    if (const auto path = platform::environmentVariable(kSettingsEnvironmentVariable); path && !path->isEmpty())
+        return *path;
+    return QDir(platform::moduleLibraryFolder()).filePath(QLatin1String(kSettingsFileName));
+}
+
+TDeploymentSettings loadDeploymentSettings(const QString &fileName)
+{
+    TDeploymentSettings s;
+    s.FileName = fileName;
+    s.DriverName = QStringLiteral("QOCI");
+    if (!QFileInfo::exists(fileName))
+        return s;
+    QSettings ini(fileName, QSettings::IniFormat);
+    if (ini.status() != QSettings::NoError)
+        throw ESettingsError(QStringLiteral("Não foi possível ler o arquivo de configuração %1.").arg(QDir::toNativeSeparators(fileName)));
+    const QString driver = ini.value(QStringLiteral("Database/Driver")).toString();
+    if (!driver.isEmpty())
+        s.DriverName = driver;
+    s.RolePassword = ini.value(QStringLiteral("Database/RolePassword")).toString();
+    s.ErrorSound = ini.value(QStringLiteral("Sounds/Error")).toString();
+    return s;
+}
+
+TDeploymentSettings loadDeploymentSettings()
+{
+    return loadDeploymentSettings(deploymentSettingsPath());
+}
+
+const QString &checkedRolePassword(const TDeploymentSettings &settings)
+{
+    const QString file = QDir::toNativeSeparators(settings.FileName);
+    if (settings.RolePassword.isEmpty())
+        throw ESettingsError(QStringLiteral("A senha do papel da aplicação não está configurada "
+                                            "(RolePassword da seção [Database] em %1).").arg(file));
+    for (const QChar c : settings.RolePassword) {
+        const char16_t u = c.unicode();
+        const bool ok = (u >= u'A' && u <= u'Z') || (u >= u'a' && u <= u'z') || (u >= u'0' && u <= u'9') || u == u'_'
+                        || u == u'$' || u == u'#';
+        if (!ok)
+            throw ESettingsError(QStringLiteral("A senha do papel da aplicação configurada em %1 é inválida: "
+                                                "use apenas letras, dígitos, _, $ e #.").arg(file));
+    }
+    return settings.RolePassword;
+}
