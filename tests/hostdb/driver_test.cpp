@@ -18,16 +18,7 @@
 
 namespace {
 
-// The tests share one main (gtest_main); the application object comes lazily.
-void ensureApplication()
-{
-    if (QCoreApplication::instance())
-        return;
-    static int argc = 1;
-    static char name[] = "hostdb_tests";
-    static char *argv[] = {name, nullptr};
-    new QCoreApplication(argc, argv); // lives until exit
-}
+using hostdb::test::ensureApplication;
 
 class DriverTest : public ::testing::Test {
 protected:

@@ -4,10 +4,22 @@
 #include "error.h"
 #include "session.h"
 
+#include <QCoreApplication>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 namespace hostdb::test {
+
+// The tests share one main (gtest_main); Qt's application object comes lazily.
+inline void ensureApplication()
+{
+    if (QCoreApplication::instance())
+        return;
+    static int argc = 1;
+    static char name[] = "hostdb_tests";
+    static char *argv[] = {name, nullptr};
+    new QCoreApplication(argc, argv); // lives until exit
+}
 
 class EngineTest : public ::testing::Test {
 protected:

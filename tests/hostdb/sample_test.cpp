@@ -888,15 +888,7 @@ TEST_F(SampleGenerate, FiveThousandRegistrationsInLotsOfAtMostFiveHundred)
 
 // ------------------------------------------------------------ the command-line tool
 
-void ensureApplication()
-{
-    if (QCoreApplication::instance())
-        return;
-    static int argc = 1;
-    static char name[] = "hostdb_tests";
-    static char *argv[] = {name, nullptr};
-    new QCoreApplication(argc, argv); // lives until exit
-}
+using hostdb::test::ensureApplication;
 
 struct ToolResult {
     int status = -1;

@@ -12,15 +12,7 @@
 
 namespace {
 
-void ensureApplication()
-{
-    if (QCoreApplication::instance())
-        return;
-    static int argc = 1;
-    static char name[] = "hostdb_tests";
-    static char *argv[] = {name, nullptr};
-    new QCoreApplication(argc, argv); // lives until exit
-}
+using hostdb::test::ensureApplication;
 
 // Output kept as std::string so failures print readably.
 // The sample user of a new database.
