@@ -35,6 +35,35 @@ QByteArray pbkdf2(const QByteArray &password, const QByteArray &salt, int iterat
     }
     return out;
 }
+
+// ORA_SCALAR(x): the value of a scalar subquery's only row; a second row is ORA-01427.
+struct ScalarState {
+    sqlite3_value *value;
+    bool seen;
+};
+
+void scalarStep(sqlite3_context *ctx, int, sqlite3_value **argv)
+{
+    auto *st = static_cast<ScalarState *>(sqlite3_aggregate_context(ctx, sizeof(ScalarState)));
+    if (!st)
+        return sqlite3_result_error_nomem(ctx);
+    if (st->seen)
+        return sqlite3_result_error(ctx, "ORA-01427: single-row subquery returns more than one row", -1);
+    st->seen = true;
+    st->value = sqlite3_value_dup(argv[0]);
+}
+
+void scalarFinal(sqlite3_context *ctx)
+{
+    auto *st = static_cast<ScalarState *>(sqlite3_aggregate_context(ctx, 0));
+    if (!st || !st->value) {
+        sqlite3_result_null(ctx);
+        return;
+    }
+    sqlite3_result_value(ctx, st->value);
+    sqlite3_value_free(st->value);
+    st->value = nullptr;
+}
 } // namespace
 
 QString hashPassword(const QString &password)
@@ -115,26 +144,45 @@ TranslateContext SessionPrivate::context(const std::function<std::optional<QStri
 {
     TranslateContext ctx;
     ctx.hasColumn = [this](const QString &t, const QString &c) { return hasColumn(t, c); };
+    ctx.columnKind = [this](const QString &t, const QString &c) { return columnKind(t, c); };
     ctx.variable = variable;
     return ctx;
 }
+
+namespace {
+void parseDeclType(const QString &decl, ColumnInfo &ci);
+} // namespace
 
 bool SessionPrivate::hasColumn(const QString &table, const QString &column)
 {
     auto it = columnCache.find(table);
     if (it == columnCache.end()) {
-        QSet<QString> cols;
+        QHash<QString, QString> cols;
         sqlite3_stmt *st = nullptr;
-        if (sqlite3_prepare_v2(db, "SELECT name FROM pragma_table_info(?1)", -1, &st, nullptr) == SQLITE_OK) {
+        if (sqlite3_prepare_v2(db, "SELECT name, type FROM pragma_table_info(?1)", -1, &st, nullptr) == SQLITE_OK) {
             const QByteArray t = table.toUtf8();
             sqlite3_bind_text(st, 1, t.constData(), int(t.size()), SQLITE_TRANSIENT);
             while (sqlite3_step(st) == SQLITE_ROW)
-                cols.insert(QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, 0))).toUpper());
+                cols.insert(QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, 0))).toUpper(),
+                            QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, 1))));
         }
         sqlite3_finalize(st);
         it = columnCache.insert(table, cols);
     }
     return it->contains(column.toUpper());
+}
+
+std::optional<ColumnKind> SessionPrivate::columnKind(const QString &table, const QString &column)
+{
+    if (!hasColumn(table, column))
+        return std::nullopt;
+    // A view's expression columns carry no declared type.
+    const QString decl = columnCache.value(table).value(column.toUpper());
+    if (decl.isEmpty())
+        return std::nullopt;
+    ColumnInfo ci;
+    parseDeclType(decl, ci);
+    return ci.kind;
 }
 
 void SessionPrivate::checkAccess(const QSet<QString> &schemas)
@@ -617,6 +665,7 @@ std::unique_ptr<Session> Session::open(const QString &path, const QString &user,
     d->exec("PRAGMA synchronous=NORMAL");
     d->exec("PRAGMA case_sensitive_like=ON");
     registerOracleFunctions(d->db, d);
+    sqlite3_create_function_v2(d->db, "ORA_SCALAR", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, nullptr, scalarStep, scalarFinal, nullptr);
 
     if (!user.isEmpty()) {
         d->userName = user.toUpper();

@@ -61,7 +61,8 @@ public:
     void setRole(const Statement &st);
 
     bool hasColumn(const QString &table, const QString &column);
-    QHash<QString, QSet<QString>> columnCache;
+    std::optional<ColumnKind> columnKind(const QString &table, const QString &column);
+    QHash<QString, QHash<QString, QString>> columnCache; // table -> column -> declared type
 
     // msg: the connection's message, read before anything else touches it.
     [[noreturn]] void raiseSqlite(int rc, QString msg = {});

@@ -106,6 +106,14 @@ struct Scope {
     // alias (upper) -> SQLite table name, or empty for a subquery
     QHash<QString, QString> aliases;
     QStringList tables; // SQLite names of plain tables, for unqualified lookups
+    std::vector<std::pair<QString, const Select *>> subqueries; // inline views (alias may be empty)
+};
+
+// A column looked up by name: whether something of that name exists, and its kind when known.
+struct KindLookup {
+    bool found = false;
+    bool tableColumn = false; // a table's own column: SQLite converts by its affinity
+    std::optional<ColumnKind> kind;
 };
 
 class Gen {
@@ -142,12 +150,30 @@ public:
     void addScope(Scope &sc, const TableRef &t);
     std::vector<Scope> scopes;
 
+    // Kinds of column references, from the tables' declarations and the inline views' items.
+    KindLookup columnKind(const QStringList &path);
+    KindLookup outputKind(const Select &s, const QString &name);
+    KindLookup fromItemKind(const TableRef &t, const QString &name);
+    KindLookup tableColumnKind(const QString &sqliteTable, const QString &name)
+    {
+        KindLookup r;
+        if (!ctx_.hasColumn || !ctx_.hasColumn(sqliteTable, name))
+            return r;
+        r.found = true;
+        r.tableColumn = true;
+        if (ctx_.columnKind)
+            r.kind = ctx_.columnKind(sqliteTable, name);
+        return r;
+    }
+
 private:
     const TranslateContext &ctx_;
     QString block(const Select &s, bool top, bool *hasLimit, bool ownOrder = true);
     QString func(const Expr &e);
     QString column(const Expr &e);
     QString orderItems(const std::vector<OrderItem> &items);
+    QString scalarSubquery(const Select &s);
+    QString comparison(const Expr &e);
     bool aliasInScope(const QString &alias) const
     {
         for (const Scope &s : scopes)
@@ -234,8 +260,10 @@ void Gen::addScope(Scope &sc, const TableRef &t)
         const QString sq = t.schema.isEmpty() ? t.name : sqliteTableName(t.schema, t.name);
         sc.aliases.insert(t.alias.isEmpty() ? t.name : t.alias, sq);
         sc.tables << sq;
-    } else if (!t.alias.isEmpty()) {
-        sc.aliases.insert(t.alias, QString());
+    } else {
+        if (!t.alias.isEmpty())
+            sc.aliases.insert(t.alias, QString());
+        sc.subqueries.emplace_back(t.alias, t.sub.get());
     }
 }
 
@@ -319,6 +347,45 @@ QString Gen::select(const Select &s, bool top)
     if (!s.orderBy.empty())
         out += QStringLiteral(" ORDER BY ") + orderItems(s.orderBy);
     return out;
+}
+
+QString Gen::scalarSubquery(const Select &s)
+{
+    const QString inner = select(s, false);
+    // An aggregate without GROUP BY gives exactly one row; anything else may give
+    // several, which Oracle refuses (ORA-01427) where SQLite would take the first.
+    bool oneRow = s.compound.empty() && s.groupBy.empty() && !s.items.empty();
+    for (const auto &it : s.items)
+        oneRow = oneRow && it.expr->kind != Expr::Star && containsAggregate(it.expr.get());
+    if (oneRow || s.items.empty() || s.items[0].expr->kind == Expr::Star)
+        return u'(' + inner + u')';
+    const SelectItem &first = s.items[0];
+    const QString name = first.alias.isEmpty() ? first.derivedName : first.alias;
+    return QStringLiteral("(SELECT ORA_SCALAR(%1) FROM (%2))").arg(quoteId(name), inner);
+}
+
+QString Gen::comparison(const Expr &e)
+{
+    // Oracle compares a number with a text by converting the text. A table
+    // column gets that from its affinity; an expression (an inline view's
+    // NVL, DECODE, literal ...) has none, so a bound or literal text is
+    // converted here, failing with ORA-01722 as Oracle does when it is no number.
+    auto numeric = [&](const Expr &x) {
+        if (x.kind == Expr::Column) {
+            const KindLookup k = columnKind(x.path);
+            if (k.found)
+                return !k.tableColumn && k.kind == ColumnKind::Number;
+        }
+        return kindOf(x) == ColumnKind::Number;
+    };
+    auto text = [](const Expr &x) { return x.kind == Expr::Bind || (x.kind == Expr::Literal && x.isString); };
+    QString a = expr(*e.args[0]);
+    QString b = expr(*e.args[1]);
+    if (text(*e.args[1]) && numeric(*e.args[0]))
+        b = QStringLiteral("ORA_TO_NUMBER(%1)").arg(b);
+    else if (text(*e.args[0]) && numeric(*e.args[1]))
+        a = QStringLiteral("ORA_TO_NUMBER(%1)").arg(a);
+    return u'(' + a + u' ' + e.text + u' ' + b + u')';
 }
 
 QString Gen::block(const Select &s, bool top, bool *hasLimit, bool ownOrder)
@@ -683,6 +750,10 @@ QString Gen::expr(const Expr &e)
         return QStringLiteral("ORA_NEG(") + expr(*e.args[0]) + u')';
     case Expr::Binary: {
         const QString &o = e.text;
+        static const QSet<QString> comparisons = {QStringLiteral("="), QStringLiteral("<>"), QStringLiteral("<"),
+                                                  QStringLiteral(">"), QStringLiteral("<="), QStringLiteral(">=")};
+        if (comparisons.contains(o))
+            return comparison(e);
         const QString a = expr(*e.args[0]);
         const QString b = expr(*e.args[1]);
         if (o == QLatin1String("AND") || o == QLatin1String("OR"))
@@ -714,7 +785,7 @@ QString Gen::expr(const Expr &e)
         return s + QStringLiteral(" END");
     }
     case Expr::Subquery:
-        return u'(' + select(*e.sub, false) + u')';
+        return scalarSubquery(*e.sub);
     case Expr::InList: {
         QStringList items;
         for (size_t i = 1; i < e.args.size(); ++i)
@@ -761,7 +832,7 @@ std::optional<ColumnKind> Gen::kindOf(const Expr &e)
             return ColumnKind::Number;
         if (const Routine *r = findRoutine(e.path.join(u'.')))
             return r->resultKind;
-        return std::nullopt;
+        return columnKind(e.path).kind;
     case Expr::Unary:
         return e.text == QLatin1String("NOT") ? std::optional<ColumnKind>() : kindOf(*e.args[0]);
     case Expr::Binary: {
@@ -835,13 +906,95 @@ std::optional<ColumnKind> Gen::kindOf(const Expr &e)
             return kindOf(*e.args.back());
         return std::nullopt;
     }
-    case Expr::Subquery:
-        if (!e.sub->items.empty() && e.sub->items[0].expr->kind != Expr::Star)
-            return kindOf(*e.sub->items[0].expr);
-        return std::nullopt;
+    case Expr::Subquery: {
+        if (e.sub->items.empty() || e.sub->items[0].expr->kind == Expr::Star)
+            return std::nullopt;
+        pushScope(e.sub->from);
+        const auto k = kindOf(*e.sub->items[0].expr);
+        scopes.pop_back();
+        return k;
+    }
     default:
         return std::nullopt;
     }
+}
+
+KindLookup Gen::columnKind(const QStringList &p)
+{
+    if (p.size() == 3)
+        return tableColumnKind(sqliteTableName(p[0], p[1]), p[2]);
+    if (p.size() != 1 && p.size() != 2)
+        return {};
+    // Innermost scope first, as names resolve. Looking into an inline view pushes
+    // scopes, so each level is copied before it is searched.
+    for (size_t level = scopes.size(); level-- > 0;) {
+        const Scope sc = scopes[level];
+        if (p.size() == 2) {
+            const auto it = sc.aliases.constFind(p[0]);
+            if (it == sc.aliases.constEnd())
+                continue;
+            if (!it->isEmpty())
+                return tableColumnKind(*it, p[1]);
+            for (const auto &sub : sc.subqueries)
+                if (sub.first == p[0])
+                    return outputKind(*sub.second, p[1]);
+            return {};
+        }
+        for (const QString &t : sc.tables) {
+            const KindLookup r = tableColumnKind(t, p[0]);
+            if (r.found)
+                return r;
+        }
+        for (const auto &sub : sc.subqueries) {
+            const KindLookup r = outputKind(*sub.second, p[0]);
+            if (r.found)
+                return r;
+        }
+    }
+    return {};
+}
+
+KindLookup Gen::outputKind(const Select &s, const QString &name)
+{
+    // A compound query takes its column names from the first branch.
+    pushScope(s.from);
+    KindLookup r;
+    for (const SelectItem &item : s.items) {
+        if (item.expr->kind == Expr::Star) {
+            for (const auto &t : s.from) {
+                if (!item.expr->path.isEmpty()) {
+                    const QString alias = t->kind == TableRef::Table && t->alias.isEmpty() ? t->name : t->alias;
+                    if (alias != item.expr->path[0])
+                        continue;
+                }
+                r = fromItemKind(*t, name);
+                if (r.found)
+                    break;
+            }
+        } else if ((item.alias.isEmpty() ? item.derivedName : item.alias) == name) {
+            r.found = true;
+            r.kind = kindOf(*item.expr);
+        }
+        if (r.found)
+            break;
+    }
+    scopes.pop_back();
+    return r;
+}
+
+KindLookup Gen::fromItemKind(const TableRef &t, const QString &name)
+{
+    switch (t.kind) {
+    case TableRef::Table:
+        return tableColumnKind(t.schema.isEmpty() ? t.name : sqliteTableName(t.schema, t.name), name);
+    case TableRef::Subquery:
+        return outputKind(*t.sub, name);
+    case TableRef::Join: {
+        const KindLookup l = fromItemKind(*t.left, name);
+        return l.found ? l : fromItemKind(*t.right, name);
+    }
+    }
+    return {};
 }
 
 } // namespace

@@ -30,6 +30,9 @@ struct Translation {
 struct TranslateContext {
     // Does the SQLite table have this column? (for unqualified names)
     std::function<bool(const QString &sqliteTable, const QString &column)> hasColumn;
+    // The declared kind of a table column, so expressions over columns report
+    // their type even when no row comes back.
+    std::function<std::optional<ColumnKind>(const QString &sqliteTable, const QString &column)> columnKind;
     // PL/SQL: is this path a variable? Returns its key ("V_X.FIELD", "SQL%FOUND").
     std::function<std::optional<QString>(const QStringList &path)> variable;
 };

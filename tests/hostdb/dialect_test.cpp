@@ -337,3 +337,45 @@ TEST_F(DialectTest, DmlStatementForms)
     EXPECT_LE(qAbs(r[0][0].toDateTime().secsTo(QDateTime::currentDateTime())), 5);
     EXPECT_EQ(r[0][1].toString(), QStringLiteral("HOSTDB"));
 }
+
+TEST_F(DialectTest, ExpressionColumnsKeepTheirTypeWithoutRows)
+{
+    // Types come from the columns an expression is made of, so an empty result
+    // reports the same types as a full one.
+    const QString sql = QStringLiteral(
+        "SELECT V.*, (SELECT MAX(L.VALOR) FROM VORPA.T_LOTE L WHERE L.ID_DESTINO = V.ID_DESTINO) MAIOR, DECODE(V.ATIVO, 1, V.DIA) QUANDO "
+        "FROM (SELECT D.ID_DESTINO, D.ATIVO, NVL(X.DIA, X.DIA) DIA, DESCRICAO FROM VORPA.T_DESTINO D, VORPA.T_LOTE X WHERE X.ID = D.ID_DESTINO) V "
+        "WHERE %1");
+    for (const char *where : {"1 = 1", "1 = 0"}) {
+        const Result r = owner->execute(sql.arg(QLatin1String(where)));
+        EXPECT_EQ(r.rows.size(), where[4] == '1' ? 2u : 0u) << where;
+        ASSERT_EQ(r.columns.size(), 6u);
+        const ColumnKind expected[] = {ColumnKind::Number, ColumnKind::Number, ColumnKind::Date, ColumnKind::Text, ColumnKind::Number, ColumnKind::Date};
+        for (size_t i = 0; i < 6; ++i)
+            EXPECT_EQ(r.columns[i].kind, expected[i]) << where << " " << r.columns[i].name;
+    }
+}
+
+TEST_F(DialectTest, ScalarSubqueryOfSeveralRowsFails)
+{
+    // Three lots are on 2024-03-05: Oracle refuses to pick one.
+    EXPECT_TRUE(error(QStringLiteral("SELECT (SELECT ID FROM VORPA.T_LOTE WHERE DIA = DATE '2024-03-05') FROM DUAL")).startsWith(QLatin1String("ORA-01427")));
+    EXPECT_TRUE(error(QStringLiteral("SELECT NVL((SELECT 1 FROM VORPA.T_LOTE L WHERE L.DIA = D.DIA), 0) FROM VORPA.T_LOTE D"))
+                    .startsWith(QLatin1String("ORA-01427")));
+    // One row, no row, a DISTINCT that leaves one row, an aggregate.
+    EXPECT_EQ(one(QStringLiteral("SELECT (SELECT ID FROM VORPA.T_LOTE WHERE DIA = DATE '2024-03-06') FROM DUAL")).toInt(), 3);
+    EXPECT_FALSE(one(QStringLiteral("SELECT (SELECT ID FROM VORPA.T_LOTE WHERE ID = 99) FROM DUAL")).isValid());
+    EXPECT_EQ(one(QStringLiteral("SELECT nvl((SELECT DISTINCT 4 FROM VORPA.T_LOTE L WHERE L.DIA = DATE '2024-03-05'),0) FROM DUAL")).toInt(), 4);
+    EXPECT_EQ(one(QStringLiteral("SELECT (SELECT COUNT(*) FROM VORPA.T_LOTE) FROM DUAL")).toInt(), 4);
+}
+
+TEST_F(DialectTest, TextComparedWithANumberExpressionIsConverted)
+{
+    // A lookup binds the typed code as text; Oracle converts it to the number
+    // the inline view computes.
+    const QString lookup = QStringLiteral("SELECT * FROM (SELECT NVL(ID, 0) \"Codigo\", NOME FROM VORPA.T_LOTE)WHERE \"Codigo\" = :campo ");
+    EXPECT_EQ(rows(lookup, named({{"campo", QStringLiteral("3")}})).size(), 1u);
+    EXPECT_EQ(one(QStringLiteral("SELECT CASE WHEN 1 = '1' THEN 1 ELSE 0 END FROM DUAL")).toInt(), 1);
+    EXPECT_EQ(one(QStringLiteral("SELECT COUNT(*) FROM DUAL WHERE :MES = 1"), named({{"MES", QStringLiteral("1")}})).toInt(), 1);
+    EXPECT_TRUE(error(lookup, named({{"campo", QStringLiteral("abc")}})).startsWith(QLatin1String("ORA-01722")));
+}
