@@ -1,6 +1,7 @@
 #include "parser.h"
 #include "error.h"
 
+#include <QRegularExpression>
 #include <QSet>
 
 namespace hostdb {
@@ -1228,6 +1229,16 @@ PlStmtP Parser::plStatement()
 
 StatementP parseStatement(const QString &text)
 {
+    // SET ROLE carries a password: its syntax errors never quote the text.
+    static const QRegularExpression setRole(QStringLiteral("^\\s*SET\\s+ROLE\\b"), QRegularExpression::CaseInsensitiveOption);
+    if (setRole.match(text).hasMatch()) {
+        try {
+            Parser p(text);
+            return p.statement();
+        } catch (const DbError &e) {
+            raise(e.code(), QStringLiteral("invalid SET ROLE statement"));
+        }
+    }
     Parser p(text);
     return p.statement();
 }

@@ -44,6 +44,12 @@ TEST_F(EngineTest, HostSchemasNeedTheRoleAndItsPassword)
     EXPECT_TRUE(wrong.startsWith(QLatin1String("ORA-01979"))) << wrong;
     EXPECT_FALSE(wrong.contains(QLatin1String("WRONGPASSWORD123"))) << "the message never repeats the password";
     EXPECT_FALSE(s->roleEnabled());
+    // A password the parser cannot take is refused without being quoted either.
+    for (const char *bad : {"SET ROLE VORPA_USER IDENTIFIED BY 9abcSECRET", "set role vorpa_user identified by \"SEGREDO", "SET ROLE VORPA_USER IDENTIFIED BY SEGREDO!X"}) {
+        const QString e = error(*s, QString::fromLatin1(bad));
+        EXPECT_TRUE(e.startsWith(QLatin1String("ORA-"))) << bad;
+        EXPECT_FALSE(e.contains(QLatin1String("SECRET"), Qt::CaseInsensitive) || e.contains(QLatin1String("SEGREDO"), Qt::CaseInsensitive)) << e;
+    }
 
     EXPECT_EQ(error(*s, QStringLiteral("SET ROLE VORPA_USER IDENTIFIED BY ") + kRole), QString());
     EXPECT_TRUE(s->roleEnabled());
