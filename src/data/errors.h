@@ -27,3 +27,10 @@ class ESettingsError : public EModuleError {
 public:
     using EModuleError::EModuleError;
 };
+
+// The silent abort: a refused operation whose message, if any, was already
+// shown. Handlers stop and nobody reports it again.
+class EAbort : public std::exception {
+public:
+    const char *what() const noexcept override { return "Operation aborted"; }
+};
