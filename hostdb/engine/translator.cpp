@@ -30,14 +30,6 @@ QString quoteString(const QString &s)
     return u'\'' + q + u'\'';
 }
 
-const QSet<QString> &hostSchemas()
-{
-    static const QSet<QString> s = {QStringLiteral("VORPA"), QStringLiteral("VORPA_PEC"), QStringLiteral("VORPA_FIS"),
-                                    QStringLiteral("VORPA_RH"), QStringLiteral("VORPA_VEN"), QStringLiteral("VORPA_PCP"),
-                                    QStringLiteral("HOSTDB")};
-    return s;
-}
-
 enum class RK { Unknown, Number, Text, Date, Arg0, Arg1, ArgsAny, Decode };
 
 struct FnInfo {

@@ -204,17 +204,17 @@ struct Bind {
 
 // NAME=VALUE with an optional type prefix on VALUE. Problems name the bind,
 // never its value.
-std::optional<Bind> parseBind(const QString &spec, QString *problem)
+std::optional<Bind> parseBind(const QString &arg, QString *problem)
 {
-    const qsizetype eq = spec.indexOf(u'=');
-    QString name = spec.left(eq).trimmed();
+    const qsizetype eq = arg.indexOf(u'=');
+    QString name = arg.left(eq).trimmed();
     if (name.startsWith(u':'))
         name.remove(0, 1);
     if (eq < 0 || name.isEmpty()) {
         *problem = QStringLiteral("--bind wants NAME=VALUE");
         return std::nullopt;
     }
-    const QString value = spec.mid(eq + 1);
+    const QString value = arg.mid(eq + 1);
     const qsizetype colon = value.indexOf(u':');
     const QString type = colon < 0 ? QString() : value.left(colon);
     const QString rest = value.mid(colon + 1);

@@ -569,6 +569,398 @@ AND DATA_ABATE     = :DATA_ABATE
 AND CODIGO_EMPRESA = :CODIGO_EMPRESA;
 END IF;
 END;)SQL";
+    // Statements run by more than one case.
+    const QString sqlLotBrowserMainQuery = R"SQL(SELECT OC.CODIGO_EMPRESA,
+       L.DATA,
+       SUBSTR(VORPA_PEC.PKG_LOTE_ABATE.PROPRIEDADE_RURAL(OC.ID_ORDEM_COMPRA_GADO),0,200) PROPRIEDADE_RURAL,
+       SUBSTR(VORPA_PEC.PKG_LOTE_ABATE.NOME_PECUARISTA(OC.ID_ORDEM_COMPRA_GADO),0,200) PECUARISTA,
+       L.ID_LOTE_ABATE,
+       OC.ID_ORDEM_COMPRA_GADO,
+       L.SEQUENCIA,
+       L.NUMERO_LOTE,
+       DA.SIGLA SIGLA_PROCEDENCIA,
+       DA.UTILIZA_CRONOLOGIA,
+       (SELECT SUM(IR.QUANTIDADE)
+          FROM VORPA_PEC.ITEM_RECEBIMENTO_GADO IR,
+               VORPA_PEC.LOTE_ABATE_CURRAL LO
+         WHERE IR.ID_ITEM_RECEBIMENTO_GADO = LO.ID_ITEM_RECEBIMENTO_GADO
+           AND LO.RASTREADO                = 1
+           AND LO.ID_LOTE_ABATE            = L.ID_LOTE_ABATE) TOTAL_RECEBIDO ,
+       L.ID_DESTINO_ABATE,
+       CASE WHEN ((L.DATA_ENCERRAMENTO IS NOT NULL) AND (L.USUARIO_ENCERRAMENTO IS NOT NULL)) THEN 1 ELSE 0 END ABATE_ENCERRADO
+  FROM VORPA_PEC.DESTINO_ABATE DA,
+       VORPA_PEC.ORDEM_COMPRA_GADO OC,
+       VORPA_PEC.LOTE_ABATE L
+ WHERE L.ID_ORDEM_COMPRA_GADO    = OC.ID_ORDEM_COMPRA_GADO
+   AND DA.ID_DESTINO_ABATE(+)    = L.ID_DESTINO_ABATE
+   and oc.codigo_empresa = :empresa
+   and oc.id_ordem_compra_gado = l.id_ordem_compra_gado
+   and l.data = :data
+ORDER BY SEQUENCIA)SQL";
+    const QString sqlLotBrowserQVerificaPermissao = R"SQL(SELECT VISUALIZA_RASTREABILIDADE
+      ,PERMITE_IMP_ETQ_MAN_BRINCO
+     , PERMITE_REORGANIZAR_SEQ_ABATE
+  FROM VORPA_RH.FUNCIONARIO
+ WHERE USERNAME = :USUARIO)SQL";
+    const QString sqlLotBrowserQVerificaAbateFinishedDay = R"SQL(SELECT LO.ID_LOTE_ABATE
+  FROM VORPA_PEC.ITEM_RECEBIMENTO_GADO I,
+       VORPA_PEC.LOTE_ABATE_CURRAL L,
+       VORPA_PEC.GTA G,
+       VORPA_PEC.LOTE_ABATE LO,
+       VORPA_PEC.ORDEM_COMPRA_GADO OC
+ WHERE I.ID_ITEM_RECEBIMENTO_GADO = L.ID_ITEM_RECEBIMENTO_GADO
+   AND L.RASTREADO                = 1
+   AND I.ID_RECEBIMENTO_GADO      = G.ID_RECEBIMENTO_GADO
+   AND LO.ID_LOTE_ABATE           = L.ID_LOTE_ABATE
+   AND LO.ID_ORDEM_COMPRA_GADO    = OC.ID_ORDEM_COMPRA_GADO
+   AND OC.CODIGO_EMPRESA          = G.CODIGO_EMPRESA
+   AND OC.DATA_ABATE              = :DATA_ABATE
+   AND G.CODIGO_EMPRESA           = :EMPRESA
+   AND LO.DATA_ENCERRAMENTO IS NULL)SQL";
+    const QString sqlLotBrowserQVerificaSequenciaOrganizada = R"SQL(SELECT 1 POSSUI_REORGANIZACAO
+  FROM VORPA_PEC.REGISTRO_ABATE R
+      ,VORPA_PEC.LOTE_ABATE L
+      ,VORPA_PEC.HISTORICO_SEQ_REGISTRO_ABATE H
+ WHERE R.ID_REGISTRO_ABATE = H.ID_REGISTRO_ABATE
+   AND L.ID_LOTE_ABATE = R.ID_LOTE_ABATE
+   AND L.DATA                      = :DATA_ABATE
+   AND H.REORGANIZAR_SEQUENCIA     = 1
+   AND R.CODIGO_EMPRESA            = :EMPRESA)SQL";
+    const QString sqlReorganizationHistoryQRegistroAbateInBulk = R"SQL(SELECT L.SEQUENCIA SEQUENCIA_LOTE ,
+       R.DATA_ABATE ,
+       E.NOME PECUARISTA ,
+       P.DESCRICAO PROPRIEDADE ,
+       H.SEQUENCIA_ABATE_ATUAL ,
+       H.SEQUENCIA_ABATE_ANTERIOR ,
+       R.NUMERO_BRINCO ,
+       R.ID_DIA ,
+       H.USUARIO_ALTERACAO ,
+       H.DATA_ALTERACAO
+  FROM VORPA_PEC.REGISTRO_ABATE R
+      ,VORPA_PEC.LOTE_ABATE L
+      ,VORPA_PEC.HISTORICO_SEQ_REGISTRO_ABATE H
+      ,VORPA_PEC.ORDEM_COMPRA_GADO OC
+      ,VORPA_PEC.PROPRIEDADE_RURAL P
+      ,VORPA_VEN.ENTIDADE E
+ WHERE R.ID_REGISTRO_ABATE = H.ID_REGISTRO_ABATE
+   AND L.ID_LOTE_ABATE = R.ID_LOTE_ABATE
+   AND P.ID_PROPRIEDADE_RURAL = OC.ID_PROPRIEDADE_RURAL
+   AND OC.ID_ORDEM_COMPRA_GADO = L.ID_ORDEM_COMPRA_GADO
+   AND OC.ID_ENTIDADE_PROPRIETARIO = E.ID_ENTIDADE
+   AND L.DATA                      = :DATA_ABATE
+   AND R.CODIGO_EMPRESA            = :CODIGO_EMPRESA
+   AND H.REORGANIZAR_SEQUENCIA     =  :REORGANIZAR_SEQUENCIA
+  ORDER BY L.SEQUENCIA, H.SEQUENCIA_ABATE_ATUAL, h.DATA_ALTERACAO DESC)SQL";
+    const QString sqlLotDetailQParametros = R"SQL(SELECT/*PRG# 7570*/
+       P.LAYOUT_ETIQUETA_CLASSIFICACAO,
+       case when nvl(P.QUANTIDADE_ETIQUETAS,0) = 0 then 1
+         else P.QUANTIDADE_ETIQUETAS end QUANTIDADE_ETIQUETAS,
+       P.UTILIZA_CLASSIFICACAO_CANALETA,
+       L.ATIVO LAYOUT_ATIVO,
+       P.UTILIZA_APONTAMENTO_OCORRENCIA ,
+       P.REBAIXAMENTO_PROCEDENCIA ,
+       P.UTILIZA_DESCLASSIFICACAO_BANDA,
+       L.NOVO_LAYOUT
+  FROM VORPA_PEC.PARAMETROS P,
+       VORPA_VEN.LAYOUT_EXP L
+ WHERE P.LAYOUT_ETIQUETA_CLASSIFICACAO = L.ID_LAYOUT_EXP
+   AND P.CODIGO_EMPRESA = :EMPRESA)SQL";
+    const QString sqlLotDetailQSiglaRastreabilidade = R"SQL(SELECT V.SIGLA ,
+       V.IDENTIFICACAO_SIGLA
+  FROM VORPA_PEC.V_SIGLA_IDENT_RASTREABILIDADE V
+ WHERE V.ID_DESTINO_PROCEDENCIA = :ID_DESTINO_ABATE)SQL";
+    const QString sqlLotDetailQDia = R"SQL(select t.*
+  from (
+SELECT /*PRG# 7570*/ DISTINCT
+       D.NUMERO_DIA
+     , D.ID_DIA
+     , nvl((SELECT 1
+          FROM VORPA_PEC.REGISTRO_ABATE R
+         WHERE R.CODIGO_EMPRESA = :EMPRESA
+           AND R.DATA_ABATE     = :DATA
+           AND R.ID_LOTE_ABATE  = :LOTE
+           AND R.ID_DIA         = D.ID_DIA),0) Registro_abate
+  FROM VORPA_PEC.DIA D,
+       VORPA_PEC.GTA G,
+       VORPA_PEC.RECEBIMENTO_GADO RE,
+       VORPA_PEC.ITEM_RECEBIMENTO_GADO I,
+       VORPA_PEC.LOTE_ABATE_CURRAL L
+ WHERE D.ID_GTA                   = G.ID_GTA
+   AND G.ID_RECEBIMENTO_GADO      = RE.ID_RECEBIMENTO_GADO
+   AND RE.ID_RECEBIMENTO_GADO     = I.ID_RECEBIMENTO_GADO
+   AND I.ID_ITEM_RECEBIMENTO_GADO = L.ID_ITEM_RECEBIMENTO_GADO
+   AND L.ID_LOTE_ABATE            = :LOTE
+
+UNION ALL
+
+SELECT d.numero_dia NUMERO_DIA,
+       d.id_dia ,
+       0 REGISTRO_ABATE
+  FROM vorpa_pec.registro_abate r
+      ,vorpa_pec.dia d
+ where d.id_dia = r.id_dia
+   and r.id_registro_abate = :id_registro_abate
+   and r.numero_brinco not in ('SB', 'SB-EX', 'NR')
+
+UNION ALL
+
+SELECT 'Sem DIA' NUMERO_DIA,
+       0 ID_DIA,
+       0 Registro_Abate
+  FROM DUAL
+) t where registro_abate = 0
+order by 3,2 desc)SQL";
+    const QString sqlLotDetailQNumeroBrinco = R"SQL(select t.*
+  from (
+SELECT /*PRG# 7570*/
+       D.NUMERO_DIA,
+       ID_DIA,
+       nvl((SELECT DISTINCT 4
+              FROM VORPA_PEC.REGISTRO_ABATE R
+             WHERE R.CODIGO_EMPRESA = :EMPRESA
+               AND R.DATA_ABATE     = :DATA
+               AND R.ID_LOTE_ABATE  = :LOTE
+               AND R.Numero_Brinco  = D.NUMERO_DIA),0) REGISTRO_ABATE
+  FROM VORPA_PEC.DIA D,
+       VORPA_PEC.GTA G,
+       VORPA_PEC.RECEBIMENTO_GADO RE,
+       VORPA_PEC.ITEM_RECEBIMENTO_GADO I,
+       VORPA_PEC.LOTE_ABATE_CURRAL L
+ WHERE D.ID_GTA                   = G.ID_GTA
+   AND G.ID_RECEBIMENTO_GADO      = RE.ID_RECEBIMENTO_GADO
+   AND RE.ID_RECEBIMENTO_GADO     = I.ID_RECEBIMENTO_GADO
+   AND I.ID_ITEM_RECEBIMENTO_GADO = L.ID_ITEM_RECEBIMENTO_GADO
+   AND L.ID_LOTE_ABATE            = :LOTE
+ GROUP BY D.NUMERO_DIA, ID_DIA
+UNION ALL
+
+SELECT r.numero_brinco NUMERO_DIA,
+       d.id_dia ,
+       1 REGISTRO_ABATE
+  FROM vorpa_pec.registro_abate r
+      ,vorpa_pec.dia d
+ where d.id_dia(+) = r.id_dia
+   and r.id_registro_abate = :id_registro_abate
+   and r.numero_brinco not in ('SB', 'SB-EX', 'NR')
+
+UNION ALL
+
+SELECT VORPA_PEC.PKG_REGISTRO_ABATE.SIGLA_RASTREABILIDADE(:LOTE,'SB') NUMERO_DIA,
+       0 ID_DIA ,
+       1 REGISTRO_ABATE
+  FROM DUAL
+
+UNION ALL
+
+SELECT VORPA_PEC.PKG_REGISTRO_ABATE.SIGLA_RASTREABILIDADE(:LOTE,'SB-EX') NUMERO_DIA,
+       -1 ID_DIA,
+        1 REGISTRO_ABATE
+  FROM DUAL
+
+UNION ALL
+
+SELECT VORPA_PEC.PKG_REGISTRO_ABATE.SIGLA_RASTREABILIDADE(:LOTE,'NR') NUMERO_DIA,
+       -2 ID_DIA,
+        1 REGISTRO_ABATE
+  FROM DUAL
+) t where t.registro_abate in (0,1)
+order by 3,2 desc)SQL";
+    const QString sqlRegistrationQDesclassificacao = R"SQL( SELECT T.condenacao,
+               T.motivo_desclassificacao,
+               T.id_Tipificacao_Gado ,
+               decode ( m.desclassifica_dif  ,1 , 'DIF' , 'FIN' ) ponto_controle
+          FROM vorpa_pec.tipificacao_gado T ,
+               vorpa_pec.motivo_desclassificacao m
+         WHERE T.id_tipificacao_gado = :id_tipificacao_gado
+             and m.sigla (+)    = t.motivo_desclassificacao)SQL";
+    const QString sqlRegistrationQMotivoDesclassifica = R"SQL(SELECT dm.desclassifica,dm.resultado_classificacao
+  FROM vorpa_pec.destino_abate_motivo dm,
+       vorpa_pec.destino_abate d
+ WHERE dm.motivo_desclassificacao = :sigla_motivo
+   AND d.sigla                    = :sigla_destino
+   AND d.id_destino_abate         = dm.id_destino_abate)SQL";
+    const QString sqlRegistrationDiaKeyByNumber = R"SQL(SELECT ID_DIA
+  FROM VORPA_PEC.DIA
+ WHERE NUMERO_DIA = :NUMERO_DIA)SQL";
+    const QString sqlRegistrationCarcassWeighingBandA = R"SQL(UPDATE VORPA_PEC.CARCACA_PESAGEM SET ID_TIPIFICACAO_GADO = :ID_TIPIFICACAO_GADO
+ WHERE  ID_CARCACA_PESAGEM = :ID_CARCACA_PESAGEM)SQL";
+    const QString sqlItemDetailQDia = R"SQL(SELECT /*PRG# 8079*/ DISTINCT
+       D.NUMERO_DIA, ID_DIA
+  FROM VORPA_PEC.DIA D,
+       VORPA_PEC.GTA G,
+       VORPA_PEC.RECEBIMENTO_GADO RE,
+       VORPA_PEC.ITEM_RECEBIMENTO_GADO I,
+       VORPA_PEC.LOTE_ABATE_CURRAL L
+ WHERE D.ID_GTA                   = G.ID_GTA
+   AND G.ID_RECEBIMENTO_GADO      = RE.ID_RECEBIMENTO_GADO
+   AND RE.ID_RECEBIMENTO_GADO     = I.ID_RECEBIMENTO_GADO
+   AND I.ID_ITEM_RECEBIMENTO_GADO = L.ID_ITEM_RECEBIMENTO_GADO
+   AND L.ID_LOTE_ABATE            = :LOTE
+   AND RE.ID_ORDEM_COMPRA_GADO    = :OC
+   AND NOT EXISTS (SELECT R.ID_DIA
+                     FROM VORPA_PEC.REGISTRO_ABATE R
+                    WHERE R.CODIGO_EMPRESA = :EMPRESA
+                      AND R.DATA_ABATE     = :DATA
+                      AND R.ID_LOTE_ABATE  = :LOTE
+                      AND R.ID_DIA         = D.ID_DIA)
+UNION ALL
+SELECT 'SB',
+       0
+  FROM DUAL
+UNION ALL
+SELECT 'SB-EX',
+       -1
+  FROM DUAL
+UNION ALL
+SELECT 'NR' NUMERO_DIA,
+       -2 ID_DIA
+  FROM DUAL)SQL";
+    const QString sqlAnomalyCondemnationMotiveCheck = R"SQL( SELECT T.id_Tipificacao_Gado
+   FROM vorpa_pec.tipificacao_gado T
+  WHERE T.motivo_desclassificacao = :motivo_desclassificacao
+    and t.condenacao = 1)SQL";
+    const QString sqlClassificationBuscaResultadoMotivo = R"SQL( select de.resultado_classificacao , da.descricao , de.desclassifica,
+        nvl((select  descricao
+           from vorpa_pec.destino_abate
+          where id_destino_abate = vorpa_pec.pkg_historico_anomalia.retorna_proxima_procedencia(:id_registro_abate,  :ponto_controle, :motivo ,0, :banda ) ) ,da.descricao) descricao_proc_rebaixada
+   from vorpa_pec.destino_abate_motivo de,
+        vorpa_pec.destino_abate da
+  where de.motivo_desclassificacao = :motivo
+    and da.id_destino_abate = de.id_destino_abate
+    and de.id_destino_abate in (select d.id_destino_abate
+                                  from vorpa_pec.destino_abate d,
+                                  vorpa_pec.lote_Abate l
+                                 where d.id_destino_abate = l.id_destino_abate
+                                  and l.id_lote_abate = :id_lote_abate ))SQL";
+    const QString sqlVerificationQPsqIdadeByMonths = R"SQL(SELECT /*PRG# 7570*/
+       I.*
+  FROM VORPA_PEC.IDADE I
+ WHERE ((:MES = 1) and (:IDADE_MESES BETWEEN I.MESES_INICIO AND I.MESES_FIM))
+    or ((:MES = 0) and (I.CODIGO_IDADE = :CODIGO_IDADE)))SQL";
+    const QString sqlVerificationQGta = R"SQL(SELECT /*PRG# 7570*/
+       SUM(FAIXA1_M) FAIXA1_M,
+       SUM(FAIXA1_F) FAIXA1_F,
+       SUM(FAIXA2_M) FAIXA2_M,
+       SUM(FAIXA2_F) FAIXA2_F,
+       SUM(FAIXA3_M) FAIXA3_M,
+       SUM(FAIXA3_F) FAIXA3_F,
+       SUM(FAIXA4_M) FAIXA4_M,
+       SUM(FAIXA4_F) FAIXA4_F,
+       SUM(FAIXA5_M) FAIXA5_M,
+       SUM(FAIXA5_F) FAIXA5_F,
+
+       SUM(FAIXA1_M + FAIXA2_M + FAIXA3_M + FAIXA4_M + FAIXA5_M) QTD_MACHO,
+       SUM(FAIXA1_F + FAIXA2_F + FAIXA3_F + FAIXA4_F + FAIXA5_F) QTD_FEMEA
+ FROM(
+      SELECT DISTINCT GT.*
+        FROM VORPA_PEC.LOTE_ABATE LA,
+             VORPA_PEC.LOTE_ABATE_CURRAL LC,
+             VORPA_PEC.ITEM_RECEBIMENTO_GADO IR,
+             VORPA_PEC.RECEBIMENTO_GADO RG,
+             VORPA_PEC.GTA GT
+       WHERE LA.ID_LOTE_ABATE            = LC.ID_LOTE_ABATE
+         AND LC.ID_ITEM_RECEBIMENTO_GADO = IR.ID_ITEM_RECEBIMENTO_GADO
+         AND IR.ID_RECEBIMENTO_GADO      = RG.ID_RECEBIMENTO_GADO
+         AND GT.ID_RECEBIMENTO_GADO      = RG.ID_RECEBIMENTO_GADO
+         AND LC.ID_LOTE_ABATE            = :ID_LOTE_ABATE
+     ))SQL";
+    const QString sqlVerificationQFaixaAnimaisAbatidos = R"SQL(SELECT /*PRG# 7570*/
+       SUM(decode(R.SEXO,'M',1,0)) QTD_MACHO,
+       SUM(decode(R.SEXO,'F',1,0)) QTD_FEMEA
+  FROM VORPA_PEC.REGISTRO_ABATE R
+ WHERE R.ID_LOTE_ABATE = :ID_LOTE_ABATE)SQL";
+    const QString sqlVerificationQVerificaDesclassificacao = R"SQL(select t.* -- ordeno os condenados primeiro para gravar no registro abate
+from(
+select * from
+ (SELECT h.motivo_desclassificacao,
+       1 coluna
+  FROM vorpa_pec.historico_anomalia h,
+       vorpa_pec.tipificacao_gado t
+ WHERE h.id_registro_abate       =  :id_registro_abate
+   and h.motivo_desclassificacao = t.motivo_desclassificacao
+ order by h.motivo_desclassificacao
+)
+union all
+
+select * from
+ (SELECT h.motivo_desclassificacao,
+       2 coluna
+  FROM vorpa_pec.historico_anomalia h
+ WHERE h.id_registro_abate       =  :id_registro_abate
+   and h.motivo_desclassificacao in ('B#D.I.A.')
+ order by h.motivo_desclassificacao desc
+)
+union all
+select * from (
+SELECT h.motivo_desclassificacao,
+       3 coluna
+  FROM vorpa_pec.historico_anomalia h
+ WHERE h.id_registro_abate       =  :id_registro_abate
+   and h.motivo_desclassificacao not in  (SELECT h.motivo_desclassificacao
+                                            FROM vorpa_pec.historico_anomalia h,
+                                                 vorpa_pec.tipificacao_gado t
+                                           WHERE h.id_registro_abate       =  :id_registro_abate
+                                             and h.motivo_desclassificacao = t.motivo_desclassificacao
+                                           )
+)
+)t
+order by coluna,motivo_desclassificacao)SQL";
+    const QString sqlAnomalyRemovalGtaRule = R"SQL( select 1 existe
+from vorpa_pec.motivo_desclassificacao md
+    ,vorpa_pec.gta gta
+    ,vorpa_pec.item_recebimento_gado ir
+    ,vorpa_pec.lote_abate_curral lc
+    ,vorpa_pec.lote_abate l
+    ,vorpa_pec.registro_abate r
+    ,vorpa_pec.historico_anomalia_gta hg
+ where hg.id_gta                  = gta.id_gta
+  and hg.motivo_desclassificacao  = md.sigla
+  and gta.id_recebimento_gado     = ir.id_recebimento_gado
+  and ir.id_item_recebimento_gado = lc.id_item_recebimento_gado
+  and lc.id_lote_abate            = l.id_lote_abate
+  and l.id_lote_abate             = r.id_lote_abate
+  and md.sigla                    = :sigla
+  and l.id_lote_abate             = :id_lote_abate)SQL";
+    const QString sqlAnomalyRemovalQExcluiAnomaliaDIA = R"SQL(DECLARE
+  CURSOR C_DESCLASSIFICACAO IS
+    SELECT 1 DESCLASSIFICADO ,
+           MOTIVO_DESCLASSIFICACAO
+      FROM VORPA_PEC.HISTORICO_ANOMALIA_DIA DIA
+     WHERE DIA.ID_DIA = :ID_DIA  ;
+
+  V_DESCLASSIFICACAO  C_DESCLASSIFICACAO%ROWTYPE ;
+BEGIN
+
+    DELETE FROM VORPA_PEC.HISTORICO_ANOMALIA_DIA DIA
+     WHERE DIA.ID_DIA   = :ID_DIA
+       and  DIA.MOTIVO_DESCLASSIFICACAO = :MOTIVO_DESCLASSIFICACAO ;
+
+    V_DESCLASSIFICACAO:=  NULL ;
+
+
+     OPEN C_DESCLASSIFICACAO ;
+    FETCH C_DESCLASSIFICACAO INTO V_DESCLASSIFICACAO ;
+     CLOSE C_DESCLASSIFICACAO ;
+
+    UPDATE VORPA_PEC.DIA
+       SET DESCLASSIFICADO         = NVL(V_DESCLASSIFICACAO.DESCLASSIFICADO , 0 )
+          ,MOTIVO_DESCLASSIFICACAO = V_DESCLASSIFICACAO.MOTIVO_DESCLASSIFICACAO
+     WHERE ID_DIA    = :ID_DIA ;
+
+END;)SQL";
+    const QString sqlLabelPrinterResolution = R"SQL(select B.RESOLUCAO_IMPRESSORA_ZEBRA
+from vorpa_pcp.parametro_balanca b
+where b.codigo_empresa = VORPA.PKG_VORPA.Get_Empresa
+and b.estacao = :estacao)SQL";
+    const QString sqlLabelLayoutRead = R"SQL(SELECT L.SQL, L.LAYOUT_ETIQUETA, L.LAYOUT_ETIQUETA_300dpi, L.LAYOUT_ETIQUETA_600dpi
+FROM VORPA_VEN.LAYOUT_EXP L
+WHERE L.ID_LAYOUT_EXP = :ID_LAYOUT_EXP
+AND L.NOVO_LAYOUT = 1)SQL";
+    const QString sqlGrfDialogQExpGRF = R"SQL(SELECT
+EXG.ID_PACOTE_GRF
+FROM VORPA_VEN.LAYOUT_EXP_GRF EXG
+WHERE EXG.ID_LAYOUT_EXP IN (SELECT NUMERO FROM VORPA.CLAUSULA_IN WHERE CHAVE = 99)
+ORDER BY EXG.ID_PACOTE_GRF)SQL";
     std::vector<Case> c = {
         // Session set-up and helper routines.
         {.name = "ExportedSetEmpresa", .sql = str("BEGIN VORPA.PKG_VORPA.SET_EMPRESA(:empresa); END;"), .binds = {{"empresa", 2.0}},
@@ -653,65 +1045,13 @@ END;)SQL";
          .binds = {{"VALOR", QStringLiteral("%o%")}}, .rows = 3},
 
         // Lot browser and reorganization history.
-        {.name = "LotBrowserMainQuery", .sql = R"SQL(SELECT OC.CODIGO_EMPRESA,
-       L.DATA,
-       SUBSTR(VORPA_PEC.PKG_LOTE_ABATE.PROPRIEDADE_RURAL(OC.ID_ORDEM_COMPRA_GADO),0,200) PROPRIEDADE_RURAL,
-       SUBSTR(VORPA_PEC.PKG_LOTE_ABATE.NOME_PECUARISTA(OC.ID_ORDEM_COMPRA_GADO),0,200) PECUARISTA,
-       L.ID_LOTE_ABATE,
-       OC.ID_ORDEM_COMPRA_GADO,
-       L.SEQUENCIA,
-       L.NUMERO_LOTE,
-       DA.SIGLA SIGLA_PROCEDENCIA,
-       DA.UTILIZA_CRONOLOGIA,
-       (SELECT SUM(IR.QUANTIDADE)
-          FROM VORPA_PEC.ITEM_RECEBIMENTO_GADO IR,
-               VORPA_PEC.LOTE_ABATE_CURRAL LO
-         WHERE IR.ID_ITEM_RECEBIMENTO_GADO = LO.ID_ITEM_RECEBIMENTO_GADO
-           AND LO.RASTREADO                = 1
-           AND LO.ID_LOTE_ABATE            = L.ID_LOTE_ABATE) TOTAL_RECEBIDO ,
-       L.ID_DESTINO_ABATE,
-       CASE WHEN ((L.DATA_ENCERRAMENTO IS NOT NULL) AND (L.USUARIO_ENCERRAMENTO IS NOT NULL)) THEN 1 ELSE 0 END ABATE_ENCERRADO
-  FROM VORPA_PEC.DESTINO_ABATE DA,
-       VORPA_PEC.ORDEM_COMPRA_GADO OC,
-       VORPA_PEC.LOTE_ABATE L
- WHERE L.ID_ORDEM_COMPRA_GADO    = OC.ID_ORDEM_COMPRA_GADO
-   AND DA.ID_DESTINO_ABATE(+)    = L.ID_DESTINO_ABATE
-   and oc.codigo_empresa = :empresa
-   and oc.id_ordem_compra_gado = l.id_ordem_compra_gado
-   and l.data = :data
-ORDER BY SEQUENCIA)SQL", .binds = {{"empresa", 1.0}, {"data", kDayTime}}, .rows = 8,
+        {.name = "LotBrowserMainQuery", .sql = sqlLotBrowserMainQuery, .binds = {{"empresa", 1.0}, {"data", kDayTime}}, .rows = 8,
          .columns = {"CODIGO_EMPRESA", "DATA", "PROPRIEDADE_RURAL", "PECUARISTA", "ID_LOTE_ABATE", "ID_ORDEM_COMPRA_GADO", "SEQUENCIA", "NUMERO_LOTE",
                      "SIGLA_PROCEDENCIA", "UTILIZA_CRONOLOGIA", "TOTAL_RECEBIDO", "ID_DESTINO_ABATE", "ABATE_ENCERRADO"},
          .first = {{"ID_LOTE_ABATE", 1}, {"SEQUENCIA", 1}, {"SIGLA_PROCEDENCIA", "UE"}, {"UTILIZA_CRONOLOGIA", 1}, {"TOTAL_RECEBIDO", 36},
                    {"ABATE_ENCERRADO", 1}, {"PROPRIEDADE_RURAL", "FAZENDA SANTA RITA"}, {"PECUARISTA", "AGROPECUÁRIA SÃO BENTO LTDA"},
                    {"DATA", kDayTime}}},
-        {.name = "LotBrowserMainQueryDayInProgress", .sql = R"SQL(SELECT OC.CODIGO_EMPRESA,
-       L.DATA,
-       SUBSTR(VORPA_PEC.PKG_LOTE_ABATE.PROPRIEDADE_RURAL(OC.ID_ORDEM_COMPRA_GADO),0,200) PROPRIEDADE_RURAL,
-       SUBSTR(VORPA_PEC.PKG_LOTE_ABATE.NOME_PECUARISTA(OC.ID_ORDEM_COMPRA_GADO),0,200) PECUARISTA,
-       L.ID_LOTE_ABATE,
-       OC.ID_ORDEM_COMPRA_GADO,
-       L.SEQUENCIA,
-       L.NUMERO_LOTE,
-       DA.SIGLA SIGLA_PROCEDENCIA,
-       DA.UTILIZA_CRONOLOGIA,
-       (SELECT SUM(IR.QUANTIDADE)
-          FROM VORPA_PEC.ITEM_RECEBIMENTO_GADO IR,
-               VORPA_PEC.LOTE_ABATE_CURRAL LO
-         WHERE IR.ID_ITEM_RECEBIMENTO_GADO = LO.ID_ITEM_RECEBIMENTO_GADO
-           AND LO.RASTREADO                = 1
-           AND LO.ID_LOTE_ABATE            = L.ID_LOTE_ABATE) TOTAL_RECEBIDO ,
-       L.ID_DESTINO_ABATE,
-       CASE WHEN ((L.DATA_ENCERRAMENTO IS NOT NULL) AND (L.USUARIO_ENCERRAMENTO IS NOT NULL)) THEN 1 ELSE 0 END ABATE_ENCERRADO
-  FROM VORPA_PEC.DESTINO_ABATE DA,
-       VORPA_PEC.ORDEM_COMPRA_GADO OC,
-       VORPA_PEC.LOTE_ABATE L
- WHERE L.ID_ORDEM_COMPRA_GADO    = OC.ID_ORDEM_COMPRA_GADO
-   AND DA.ID_DESTINO_ABATE(+)    = L.ID_DESTINO_ABATE
-   and oc.codigo_empresa = :empresa
-   and oc.id_ordem_compra_gado = l.id_ordem_compra_gado
-   and l.data = :data
-ORDER BY SEQUENCIA)SQL", .binds = {{"empresa", 1.0}, {"data", kDayTime.addDays(1)}}, .rows = 2,
+        {.name = "LotBrowserMainQueryDayInProgress", .sql = sqlLotBrowserMainQuery, .binds = {{"empresa", 1.0}, {"data", kDayTime.addDays(1)}}, .rows = 2,
          .first = {{"ID_LOTE_ABATE", 11}, {"ABATE_ENCERRADO", 0}}},
         {.name = "LotBrowserQ_Empresa", .sql = R"SQL(SELECT *
   FROM (
@@ -722,68 +1062,16 @@ ORDER BY SEQUENCIA)SQL", .binds = {{"empresa", 1.0}, {"data", kDayTime.addDays(1
        )
 ORDER BY RAZAO_SOCIAL)SQL", .rows = 2, .columns = {"CODIGO_EMPRESA", "RAZAO_SOCIAL"},
          .first = {{"CODIGO_EMPRESA", 1}, {"RAZAO_SOCIAL", " 01 - FRIGORÍFICO VALE DO CORRENTE LTDA"}}},
-        {.name = "LotBrowserQ_VerificaPermissao", .sql = R"SQL(SELECT VISUALIZA_RASTREABILIDADE
-      ,PERMITE_IMP_ETQ_MAN_BRINCO
-     , PERMITE_REORGANIZAR_SEQ_ABATE
-  FROM VORPA_RH.FUNCIONARIO
- WHERE USERNAME = :USUARIO)SQL", .binds = {{"USUARIO", QStringLiteral("OPERADOR")}}, .rows = 1,
+        {.name = "LotBrowserQ_VerificaPermissao", .sql = sqlLotBrowserQVerificaPermissao, .binds = {{"USUARIO", QStringLiteral("OPERADOR")}}, .rows = 1,
          .first = {{"VISUALIZA_RASTREABILIDADE", 1}, {"PERMITE_IMP_ETQ_MAN_BRINCO", 1}, {"PERMITE_REORGANIZAR_SEQ_ABATE", 1}}},
-        {.name = "LotBrowserQ_VerificaPermissaoViewer", .sql = R"SQL(SELECT VISUALIZA_RASTREABILIDADE
-      ,PERMITE_IMP_ETQ_MAN_BRINCO
-     , PERMITE_REORGANIZAR_SEQ_ABATE
-  FROM VORPA_RH.FUNCIONARIO
- WHERE USERNAME = :USUARIO)SQL", .binds = {{"USUARIO", QStringLiteral("CONSULTA")}}, .rows = 1,
+        {.name = "LotBrowserQ_VerificaPermissaoViewer", .sql = sqlLotBrowserQVerificaPermissao, .binds = {{"USUARIO", QStringLiteral("CONSULTA")}}, .rows = 1,
          .first = {{"VISUALIZA_RASTREABILIDADE", 0}, {"PERMITE_REORGANIZAR_SEQ_ABATE", 1}}},
-        {.name = "LotBrowserQ_VerificaAbateFinishedDay", .sql = R"SQL(SELECT LO.ID_LOTE_ABATE
-  FROM VORPA_PEC.ITEM_RECEBIMENTO_GADO I,
-       VORPA_PEC.LOTE_ABATE_CURRAL L,
-       VORPA_PEC.GTA G,
-       VORPA_PEC.LOTE_ABATE LO,
-       VORPA_PEC.ORDEM_COMPRA_GADO OC
- WHERE I.ID_ITEM_RECEBIMENTO_GADO = L.ID_ITEM_RECEBIMENTO_GADO
-   AND L.RASTREADO                = 1
-   AND I.ID_RECEBIMENTO_GADO      = G.ID_RECEBIMENTO_GADO
-   AND LO.ID_LOTE_ABATE           = L.ID_LOTE_ABATE
-   AND LO.ID_ORDEM_COMPRA_GADO    = OC.ID_ORDEM_COMPRA_GADO
-   AND OC.CODIGO_EMPRESA          = G.CODIGO_EMPRESA
-   AND OC.DATA_ABATE              = :DATA_ABATE
-   AND G.CODIGO_EMPRESA           = :EMPRESA
-   AND LO.DATA_ENCERRAMENTO IS NULL)SQL", .binds = {{"DATA_ABATE", kDayTime}, {"EMPRESA", 1.0}}, .rows = 0},
-        {.name = "LotBrowserQ_VerificaAbateDayInProgress", .sql = R"SQL(SELECT LO.ID_LOTE_ABATE
-  FROM VORPA_PEC.ITEM_RECEBIMENTO_GADO I,
-       VORPA_PEC.LOTE_ABATE_CURRAL L,
-       VORPA_PEC.GTA G,
-       VORPA_PEC.LOTE_ABATE LO,
-       VORPA_PEC.ORDEM_COMPRA_GADO OC
- WHERE I.ID_ITEM_RECEBIMENTO_GADO = L.ID_ITEM_RECEBIMENTO_GADO
-   AND L.RASTREADO                = 1
-   AND I.ID_RECEBIMENTO_GADO      = G.ID_RECEBIMENTO_GADO
-   AND LO.ID_LOTE_ABATE           = L.ID_LOTE_ABATE
-   AND LO.ID_ORDEM_COMPRA_GADO    = OC.ID_ORDEM_COMPRA_GADO
-   AND OC.CODIGO_EMPRESA          = G.CODIGO_EMPRESA
-   AND OC.DATA_ABATE              = :DATA_ABATE
-   AND G.CODIGO_EMPRESA           = :EMPRESA
-   AND LO.DATA_ENCERRAMENTO IS NULL)SQL", .binds = {{"DATA_ABATE", kDayTime.addDays(1)}, {"EMPRESA", 1.0}},
+        {.name = "LotBrowserQ_VerificaAbateFinishedDay", .sql = sqlLotBrowserQVerificaAbateFinishedDay, .binds = {{"DATA_ABATE", kDayTime}, {"EMPRESA", 1.0}}, .rows = 0},
+        {.name = "LotBrowserQ_VerificaAbateDayInProgress", .sql = sqlLotBrowserQVerificaAbateFinishedDay, .binds = {{"DATA_ABATE", kDayTime.addDays(1)}, {"EMPRESA", 1.0}},
          .rows = 3, .first = {{"ID_LOTE_ABATE", 11}}},
-        {.name = "LotBrowserQ_VerificaSequenciaOrganizada", .sql = R"SQL(SELECT 1 POSSUI_REORGANIZACAO
-  FROM VORPA_PEC.REGISTRO_ABATE R
-      ,VORPA_PEC.LOTE_ABATE L
-      ,VORPA_PEC.HISTORICO_SEQ_REGISTRO_ABATE H
- WHERE R.ID_REGISTRO_ABATE = H.ID_REGISTRO_ABATE
-   AND L.ID_LOTE_ABATE = R.ID_LOTE_ABATE
-   AND L.DATA                      = :DATA_ABATE
-   AND H.REORGANIZAR_SEQUENCIA     = 1
-   AND R.CODIGO_EMPRESA            = :EMPRESA)SQL", .binds = {{"DATA_ABATE", kDayTime}, {"EMPRESA", 1.0}}, .rows = 9,
+        {.name = "LotBrowserQ_VerificaSequenciaOrganizada", .sql = sqlLotBrowserQVerificaSequenciaOrganizada, .binds = {{"DATA_ABATE", kDayTime}, {"EMPRESA", 1.0}}, .rows = 9,
          .columns = {"POSSUI_REORGANIZACAO"}, .first = {{"POSSUI_REORGANIZACAO", 1}}},
-        {.name = "LotBrowserQ_VerificaSequenciaOrganizadaNone", .sql = R"SQL(SELECT 1 POSSUI_REORGANIZACAO
-  FROM VORPA_PEC.REGISTRO_ABATE R
-      ,VORPA_PEC.LOTE_ABATE L
-      ,VORPA_PEC.HISTORICO_SEQ_REGISTRO_ABATE H
- WHERE R.ID_REGISTRO_ABATE = H.ID_REGISTRO_ABATE
-   AND L.ID_LOTE_ABATE = R.ID_LOTE_ABATE
-   AND L.DATA                      = :DATA_ABATE
-   AND H.REORGANIZAR_SEQUENCIA     = 1
-   AND R.CODIGO_EMPRESA            = :EMPRESA)SQL", .binds = {{"DATA_ABATE", kDayTime}, {"EMPRESA", 2.0}}, .rows = 0},
+        {.name = "LotBrowserQ_VerificaSequenciaOrganizadaNone", .sql = sqlLotBrowserQVerificaSequenciaOrganizada, .binds = {{"DATA_ABATE", kDayTime}, {"EMPRESA", 2.0}}, .rows = 0},
         {.name = "LotBrowserQ_ReorganizaSeq", .sql = reorganiza, .binds = {{"DATA", kDayTime}, {"CODIGO_EMPRESA", 1.0}},
          .before = {{desfazer, {{"DATA", kDayTime}, {"CODIGO_EMPRESA", 1.0}}}},
          .check = str("SELECT COUNT(*) N FROM VORPA_PEC.HISTORICO_SEQ_REGISTRO_ABATE WHERE REORGANIZAR_SEQUENCIA = 1"), .checkFirst = {{"N", 9}},
@@ -793,61 +1081,13 @@ ORDER BY RAZAO_SOCIAL)SQL", .rows = 2, .columns = {"CODIGO_EMPRESA", "RAZAO_SOCI
         {.name = "LotBrowserQ_DesfazerReorganizacaoSequencia", .sql = desfazer, .binds = {{"DATA", kDayTime}, {"CODIGO_EMPRESA", 1.0}},
          .check = str("SELECT COUNT(*) N FROM VORPA_PEC.HISTORICO_SEQ_REGISTRO_ABATE WHERE REORGANIZAR_SEQUENCIA = 1"), .checkFirst = {{"N", 0}},
          .routine = "VORPA_PEC.PKG_REGISTRO_ABATE.DESFAZER_REORGANIZACAO_SEQ"},
-        {.name = "ReorganizationHistoryQ_RegistroAbateInBulk", .sql = R"SQL(SELECT L.SEQUENCIA SEQUENCIA_LOTE ,
-       R.DATA_ABATE ,
-       E.NOME PECUARISTA ,
-       P.DESCRICAO PROPRIEDADE ,
-       H.SEQUENCIA_ABATE_ATUAL ,
-       H.SEQUENCIA_ABATE_ANTERIOR ,
-       R.NUMERO_BRINCO ,
-       R.ID_DIA ,
-       H.USUARIO_ALTERACAO ,
-       H.DATA_ALTERACAO
-  FROM VORPA_PEC.REGISTRO_ABATE R
-      ,VORPA_PEC.LOTE_ABATE L
-      ,VORPA_PEC.HISTORICO_SEQ_REGISTRO_ABATE H
-      ,VORPA_PEC.ORDEM_COMPRA_GADO OC
-      ,VORPA_PEC.PROPRIEDADE_RURAL P
-      ,VORPA_VEN.ENTIDADE E
- WHERE R.ID_REGISTRO_ABATE = H.ID_REGISTRO_ABATE
-   AND L.ID_LOTE_ABATE = R.ID_LOTE_ABATE
-   AND P.ID_PROPRIEDADE_RURAL = OC.ID_PROPRIEDADE_RURAL
-   AND OC.ID_ORDEM_COMPRA_GADO = L.ID_ORDEM_COMPRA_GADO
-   AND OC.ID_ENTIDADE_PROPRIETARIO = E.ID_ENTIDADE
-   AND L.DATA                      = :DATA_ABATE
-   AND R.CODIGO_EMPRESA            = :CODIGO_EMPRESA
-   AND H.REORGANIZAR_SEQUENCIA     =  :REORGANIZAR_SEQUENCIA
-  ORDER BY L.SEQUENCIA, H.SEQUENCIA_ABATE_ATUAL, h.DATA_ALTERACAO DESC)SQL",
+        {.name = "ReorganizationHistoryQ_RegistroAbateInBulk", .sql = sqlReorganizationHistoryQRegistroAbateInBulk,
          .binds = {{"DATA_ABATE", kDayTime}, {"CODIGO_EMPRESA", 1.0}, {"REORGANIZAR_SEQUENCIA", 1.0}}, .rows = 9,
          .columns = {"SEQUENCIA_LOTE", "DATA_ABATE", "PECUARISTA", "PROPRIEDADE", "SEQUENCIA_ABATE_ATUAL", "SEQUENCIA_ABATE_ANTERIOR", "NUMERO_BRINCO",
                      "ID_DIA", "USUARIO_ALTERACAO", "DATA_ALTERACAO"},
          .first = {{"SEQUENCIA_LOTE", 3}, {"SEQUENCIA_ABATE_ATUAL", 95}, {"SEQUENCIA_ABATE_ANTERIOR", 100}, {"PECUARISTA", "AGROPECUÁRIA BOA VISTA S/A"},
                    {"PROPRIEDADE", "FAZENDA TRÊS MARIAS"}, {"DATA_ALTERACAO", QDateTime(kDay, QTime(18, 40))}}},
-        {.name = "ReorganizationHistoryQ_RegistroAbateIndividual", .sql = R"SQL(SELECT L.SEQUENCIA SEQUENCIA_LOTE ,
-       R.DATA_ABATE ,
-       E.NOME PECUARISTA ,
-       P.DESCRICAO PROPRIEDADE ,
-       H.SEQUENCIA_ABATE_ATUAL ,
-       H.SEQUENCIA_ABATE_ANTERIOR ,
-       R.NUMERO_BRINCO ,
-       R.ID_DIA ,
-       H.USUARIO_ALTERACAO ,
-       H.DATA_ALTERACAO
-  FROM VORPA_PEC.REGISTRO_ABATE R
-      ,VORPA_PEC.LOTE_ABATE L
-      ,VORPA_PEC.HISTORICO_SEQ_REGISTRO_ABATE H
-      ,VORPA_PEC.ORDEM_COMPRA_GADO OC
-      ,VORPA_PEC.PROPRIEDADE_RURAL P
-      ,VORPA_VEN.ENTIDADE E
- WHERE R.ID_REGISTRO_ABATE = H.ID_REGISTRO_ABATE
-   AND L.ID_LOTE_ABATE = R.ID_LOTE_ABATE
-   AND P.ID_PROPRIEDADE_RURAL = OC.ID_PROPRIEDADE_RURAL
-   AND OC.ID_ORDEM_COMPRA_GADO = L.ID_ORDEM_COMPRA_GADO
-   AND OC.ID_ENTIDADE_PROPRIETARIO = E.ID_ENTIDADE
-   AND L.DATA                      = :DATA_ABATE
-   AND R.CODIGO_EMPRESA            = :CODIGO_EMPRESA
-   AND H.REORGANIZAR_SEQUENCIA     =  :REORGANIZAR_SEQUENCIA
-  ORDER BY L.SEQUENCIA, H.SEQUENCIA_ABATE_ATUAL, h.DATA_ALTERACAO DESC)SQL",
+        {.name = "ReorganizationHistoryQ_RegistroAbateIndividual", .sql = sqlReorganizationHistoryQRegistroAbateInBulk,
          .binds = {{"DATA_ABATE", kDayTime}, {"CODIGO_EMPRESA", 1.0}, {"REORGANIZAR_SEQUENCIA", 0.0}}, .rows = 4,
          .first = {{"SEQUENCIA_LOTE", 1}, {"SEQUENCIA_ABATE_ATUAL", 6}, {"USUARIO_ALTERACAO", "OPERADOR"}}},
 
@@ -864,36 +1104,10 @@ ORDER BY RAZAO_SOCIAL)SQL", .rows = 2, .columns = {"CODIGO_EMPRESA", "RAZAO_SOCI
                    {"DESCRICAO_IDADE", "25 A 30 MESES (2 DENTES)"}, {"ETIQUETA", 0}, {"IMPRIMIU", 1}, {"CRACHA", "1001/1"}, {"DATA_ABATE", kDayTime},
                    {"ID_ORDEM_COMPRA_GADO", 1}}},
         {.name = "LotDetailQ_BrincosEmptyLot", .sql = brincos(), .binds = {{"ID_LOTE_ABATE", 12}}, .rows = 0},
-        {.name = "LotDetailQ_Parametros", .sql = R"SQL(SELECT/*PRG# 7570*/
-       P.LAYOUT_ETIQUETA_CLASSIFICACAO,
-       case when nvl(P.QUANTIDADE_ETIQUETAS,0) = 0 then 1
-         else P.QUANTIDADE_ETIQUETAS end QUANTIDADE_ETIQUETAS,
-       P.UTILIZA_CLASSIFICACAO_CANALETA,
-       L.ATIVO LAYOUT_ATIVO,
-       P.UTILIZA_APONTAMENTO_OCORRENCIA ,
-       P.REBAIXAMENTO_PROCEDENCIA ,
-       P.UTILIZA_DESCLASSIFICACAO_BANDA,
-       L.NOVO_LAYOUT
-  FROM VORPA_PEC.PARAMETROS P,
-       VORPA_VEN.LAYOUT_EXP L
- WHERE P.LAYOUT_ETIQUETA_CLASSIFICACAO = L.ID_LAYOUT_EXP
-   AND P.CODIGO_EMPRESA = :EMPRESA)SQL", .binds = {{"EMPRESA", 1.0}}, .rows = 1,
+        {.name = "LotDetailQ_Parametros", .sql = sqlLotDetailQParametros, .binds = {{"EMPRESA", 1.0}}, .rows = 1,
          .first = {{"LAYOUT_ETIQUETA_CLASSIFICACAO", 1}, {"QUANTIDADE_ETIQUETAS", 1}, {"LAYOUT_ATIVO", 1}, {"NOVO_LAYOUT", 1},
                    {"UTILIZA_APONTAMENTO_OCORRENCIA", 1}, {"REBAIXAMENTO_PROCEDENCIA", 1}, {"UTILIZA_DESCLASSIFICACAO_BANDA", 1}}},
-        {.name = "LotDetailQ_ParametrosFieldListCompany", .sql = R"SQL(SELECT/*PRG# 7570*/
-       P.LAYOUT_ETIQUETA_CLASSIFICACAO,
-       case when nvl(P.QUANTIDADE_ETIQUETAS,0) = 0 then 1
-         else P.QUANTIDADE_ETIQUETAS end QUANTIDADE_ETIQUETAS,
-       P.UTILIZA_CLASSIFICACAO_CANALETA,
-       L.ATIVO LAYOUT_ATIVO,
-       P.UTILIZA_APONTAMENTO_OCORRENCIA ,
-       P.REBAIXAMENTO_PROCEDENCIA ,
-       P.UTILIZA_DESCLASSIFICACAO_BANDA,
-       L.NOVO_LAYOUT
-  FROM VORPA_PEC.PARAMETROS P,
-       VORPA_VEN.LAYOUT_EXP L
- WHERE P.LAYOUT_ETIQUETA_CLASSIFICACAO = L.ID_LAYOUT_EXP
-   AND P.CODIGO_EMPRESA = :EMPRESA)SQL", .binds = {{"EMPRESA", 2.0}}, .rows = 1,
+        {.name = "LotDetailQ_ParametrosFieldListCompany", .sql = sqlLotDetailQParametros, .binds = {{"EMPRESA", 2.0}}, .rows = 1,
          .first = {{"LAYOUT_ETIQUETA_CLASSIFICACAO", 2}, {"QUANTIDADE_ETIQUETAS", 2}, {"NOVO_LAYOUT", 0}, {"UTILIZA_DESCLASSIFICACAO_BANDA", 0}}},
         {.name = "LotDetailQ_Tipificacao", .sql = R"SQL(SELECT /*PRG# 7570*/ T.ID_TIPIFICACAO_GADO
       ,T.DESCRICAO DESCRICAO_TIPIFICACAO
@@ -906,264 +1120,39 @@ ORDER BY RAZAO_SOCIAL)SQL", .rows = 2, .columns = {"CODIGO_EMPRESA", "RAZAO_SOCI
  from VORPA_PEC.PARAMETRO_ORDEM_COMPRA_GADO P
  where codigo_empresa = :CODIGO_EMPRESA)SQL", .binds = {{"CODIGO_EMPRESA", 1.0}}, .rows = 1,
          .columns = {"ACERTO_POR_IDADE_ANIMAL"}, .first = {{"ACERTO_POR_IDADE_ANIMAL", 1}}},
-        {.name = "LotDetailQ_SiglaRastreabilidade", .sql = R"SQL(SELECT V.SIGLA ,
-       V.IDENTIFICACAO_SIGLA
-  FROM VORPA_PEC.V_SIGLA_IDENT_RASTREABILIDADE V
- WHERE V.ID_DESTINO_PROCEDENCIA = :ID_DESTINO_ABATE)SQL", .binds = {{"ID_DESTINO_ABATE", 1.0}}, .rows = 3,
+        {.name = "LotDetailQ_SiglaRastreabilidade", .sql = sqlLotDetailQSiglaRastreabilidade, .binds = {{"ID_DESTINO_ABATE", 1.0}}, .rows = 3,
          .columns = {"SIGLA", "IDENTIFICACAO_SIGLA"}},
-        {.name = "LotDetailQ_SiglaRastreabilidadeNone", .sql = R"SQL(SELECT V.SIGLA ,
-       V.IDENTIFICACAO_SIGLA
-  FROM VORPA_PEC.V_SIGLA_IDENT_RASTREABILIDADE V
- WHERE V.ID_DESTINO_PROCEDENCIA = :ID_DESTINO_ABATE)SQL", .binds = {{"ID_DESTINO_ABATE", 4.0}}, .rows = 0},
-        {.name = "LotDetailQ_Dia", .sql = R"SQL(select t.*
-  from (
-SELECT /*PRG# 7570*/ DISTINCT
-       D.NUMERO_DIA
-     , D.ID_DIA
-     , nvl((SELECT 1
-          FROM VORPA_PEC.REGISTRO_ABATE R
-         WHERE R.CODIGO_EMPRESA = :EMPRESA
-           AND R.DATA_ABATE     = :DATA
-           AND R.ID_LOTE_ABATE  = :LOTE
-           AND R.ID_DIA         = D.ID_DIA),0) Registro_abate
-  FROM VORPA_PEC.DIA D,
-       VORPA_PEC.GTA G,
-       VORPA_PEC.RECEBIMENTO_GADO RE,
-       VORPA_PEC.ITEM_RECEBIMENTO_GADO I,
-       VORPA_PEC.LOTE_ABATE_CURRAL L
- WHERE D.ID_GTA                   = G.ID_GTA
-   AND G.ID_RECEBIMENTO_GADO      = RE.ID_RECEBIMENTO_GADO
-   AND RE.ID_RECEBIMENTO_GADO     = I.ID_RECEBIMENTO_GADO
-   AND I.ID_ITEM_RECEBIMENTO_GADO = L.ID_ITEM_RECEBIMENTO_GADO
-   AND L.ID_LOTE_ABATE            = :LOTE
-
-UNION ALL
-
-SELECT d.numero_dia NUMERO_DIA,
-       d.id_dia ,
-       0 REGISTRO_ABATE
-  FROM vorpa_pec.registro_abate r
-      ,vorpa_pec.dia d
- where d.id_dia = r.id_dia
-   and r.id_registro_abate = :id_registro_abate
-   and r.numero_brinco not in ('SB', 'SB-EX', 'NR')
-
-UNION ALL
-
-SELECT 'Sem DIA' NUMERO_DIA,
-       0 ID_DIA,
-       0 Registro_Abate
-  FROM DUAL
-) t where registro_abate = 0
-order by 3,2 desc)SQL",
+        {.name = "LotDetailQ_SiglaRastreabilidadeNone", .sql = sqlLotDetailQSiglaRastreabilidade, .binds = {{"ID_DESTINO_ABATE", 4.0}}, .rows = 0},
+        {.name = "LotDetailQ_Dia", .sql = sqlLotDetailQDia,
          .binds = {{"EMPRESA", 1.0}, {"DATA", kDayTime}, {"LOTE", 1.0}, {"ID_REGISTRO_ABATE", 5.0}}, .rows = 3,
          .columns = {"NUMERO_DIA", "ID_DIA", "REGISTRO_ABATE"}, .first = {{"NUMERO_DIA", "105521001997570"}, {"ID_DIA", 12}, {"REGISTRO_ABATE", 0}}},
-        {.name = "LotDetailQ_DiaEmptyLot", .sql = R"SQL(select t.*
-  from (
-SELECT /*PRG# 7570*/ DISTINCT
-       D.NUMERO_DIA
-     , D.ID_DIA
-     , nvl((SELECT 1
-          FROM VORPA_PEC.REGISTRO_ABATE R
-         WHERE R.CODIGO_EMPRESA = :EMPRESA
-           AND R.DATA_ABATE     = :DATA
-           AND R.ID_LOTE_ABATE  = :LOTE
-           AND R.ID_DIA         = D.ID_DIA),0) Registro_abate
-  FROM VORPA_PEC.DIA D,
-       VORPA_PEC.GTA G,
-       VORPA_PEC.RECEBIMENTO_GADO RE,
-       VORPA_PEC.ITEM_RECEBIMENTO_GADO I,
-       VORPA_PEC.LOTE_ABATE_CURRAL L
- WHERE D.ID_GTA                   = G.ID_GTA
-   AND G.ID_RECEBIMENTO_GADO      = RE.ID_RECEBIMENTO_GADO
-   AND RE.ID_RECEBIMENTO_GADO     = I.ID_RECEBIMENTO_GADO
-   AND I.ID_ITEM_RECEBIMENTO_GADO = L.ID_ITEM_RECEBIMENTO_GADO
-   AND L.ID_LOTE_ABATE            = :LOTE
-
-UNION ALL
-
-SELECT d.numero_dia NUMERO_DIA,
-       d.id_dia ,
-       0 REGISTRO_ABATE
-  FROM vorpa_pec.registro_abate r
-      ,vorpa_pec.dia d
- where d.id_dia = r.id_dia
-   and r.id_registro_abate = :id_registro_abate
-   and r.numero_brinco not in ('SB', 'SB-EX', 'NR')
-
-UNION ALL
-
-SELECT 'Sem DIA' NUMERO_DIA,
-       0 ID_DIA,
-       0 Registro_Abate
-  FROM DUAL
-) t where registro_abate = 0
-order by 3,2 desc)SQL",
+        {.name = "LotDetailQ_DiaEmptyLot", .sql = sqlLotDetailQDia,
          .binds = {{"EMPRESA", 1.0}, {"DATA", kDayTime}, {"LOTE", 0.0}, {"ID_REGISTRO_ABATE", 0.0}}, .rows = 1,
          .first = {{"NUMERO_DIA", "Sem DIA"}, {"ID_DIA", 0}}},
-        {.name = "LotDetailQ_NumeroBrinco", .sql = R"SQL(select t.*
-  from (
-SELECT /*PRG# 7570*/
-       D.NUMERO_DIA,
-       ID_DIA,
-       nvl((SELECT DISTINCT 4
-              FROM VORPA_PEC.REGISTRO_ABATE R
-             WHERE R.CODIGO_EMPRESA = :EMPRESA
-               AND R.DATA_ABATE     = :DATA
-               AND R.ID_LOTE_ABATE  = :LOTE
-               AND R.Numero_Brinco  = D.NUMERO_DIA),0) REGISTRO_ABATE
-  FROM VORPA_PEC.DIA D,
-       VORPA_PEC.GTA G,
-       VORPA_PEC.RECEBIMENTO_GADO RE,
-       VORPA_PEC.ITEM_RECEBIMENTO_GADO I,
-       VORPA_PEC.LOTE_ABATE_CURRAL L
- WHERE D.ID_GTA                   = G.ID_GTA
-   AND G.ID_RECEBIMENTO_GADO      = RE.ID_RECEBIMENTO_GADO
-   AND RE.ID_RECEBIMENTO_GADO     = I.ID_RECEBIMENTO_GADO
-   AND I.ID_ITEM_RECEBIMENTO_GADO = L.ID_ITEM_RECEBIMENTO_GADO
-   AND L.ID_LOTE_ABATE            = :LOTE
- GROUP BY D.NUMERO_DIA, ID_DIA
-UNION ALL
-
-SELECT r.numero_brinco NUMERO_DIA,
-       d.id_dia ,
-       1 REGISTRO_ABATE
-  FROM vorpa_pec.registro_abate r
-      ,vorpa_pec.dia d
- where d.id_dia(+) = r.id_dia
-   and r.id_registro_abate = :id_registro_abate
-   and r.numero_brinco not in ('SB', 'SB-EX', 'NR')
-
-UNION ALL
-
-SELECT VORPA_PEC.PKG_REGISTRO_ABATE.SIGLA_RASTREABILIDADE(:LOTE,'SB') NUMERO_DIA,
-       0 ID_DIA ,
-       1 REGISTRO_ABATE
-  FROM DUAL
-
-UNION ALL
-
-SELECT VORPA_PEC.PKG_REGISTRO_ABATE.SIGLA_RASTREABILIDADE(:LOTE,'SB-EX') NUMERO_DIA,
-       -1 ID_DIA,
-        1 REGISTRO_ABATE
-  FROM DUAL
-
-UNION ALL
-
-SELECT VORPA_PEC.PKG_REGISTRO_ABATE.SIGLA_RASTREABILIDADE(:LOTE,'NR') NUMERO_DIA,
-       -2 ID_DIA,
-        1 REGISTRO_ABATE
-  FROM DUAL
-) t where t.registro_abate in (0,1)
-order by 3,2 desc)SQL",
+        {.name = "LotDetailQ_NumeroBrinco", .sql = sqlLotDetailQNumeroBrinco,
          .binds = {{"EMPRESA", 1.0}, {"DATA", kDayTime}, {"LOTE", 1.0}, {"ID_REGISTRO_ABATE", 5.0}}, .rows = 6,
          .columns = {"NUMERO_DIA", "ID_DIA", "REGISTRO_ABATE"}, .first = {{"NUMERO_DIA", "105521001997570"}, {"ID_DIA", 12}, {"REGISTRO_ABATE", 0}},
          .routine = "VORPA_PEC.PKG_REGISTRO_ABATE.SIGLA_RASTREABILIDADE"},
-        {.name = "LotDetailQ_NumeroBrincoEmptyLot", .sql = R"SQL(select t.*
-  from (
-SELECT /*PRG# 7570*/
-       D.NUMERO_DIA,
-       ID_DIA,
-       nvl((SELECT DISTINCT 4
-              FROM VORPA_PEC.REGISTRO_ABATE R
-             WHERE R.CODIGO_EMPRESA = :EMPRESA
-               AND R.DATA_ABATE     = :DATA
-               AND R.ID_LOTE_ABATE  = :LOTE
-               AND R.Numero_Brinco  = D.NUMERO_DIA),0) REGISTRO_ABATE
-  FROM VORPA_PEC.DIA D,
-       VORPA_PEC.GTA G,
-       VORPA_PEC.RECEBIMENTO_GADO RE,
-       VORPA_PEC.ITEM_RECEBIMENTO_GADO I,
-       VORPA_PEC.LOTE_ABATE_CURRAL L
- WHERE D.ID_GTA                   = G.ID_GTA
-   AND G.ID_RECEBIMENTO_GADO      = RE.ID_RECEBIMENTO_GADO
-   AND RE.ID_RECEBIMENTO_GADO     = I.ID_RECEBIMENTO_GADO
-   AND I.ID_ITEM_RECEBIMENTO_GADO = L.ID_ITEM_RECEBIMENTO_GADO
-   AND L.ID_LOTE_ABATE            = :LOTE
- GROUP BY D.NUMERO_DIA, ID_DIA
-UNION ALL
-
-SELECT r.numero_brinco NUMERO_DIA,
-       d.id_dia ,
-       1 REGISTRO_ABATE
-  FROM vorpa_pec.registro_abate r
-      ,vorpa_pec.dia d
- where d.id_dia(+) = r.id_dia
-   and r.id_registro_abate = :id_registro_abate
-   and r.numero_brinco not in ('SB', 'SB-EX', 'NR')
-
-UNION ALL
-
-SELECT VORPA_PEC.PKG_REGISTRO_ABATE.SIGLA_RASTREABILIDADE(:LOTE,'SB') NUMERO_DIA,
-       0 ID_DIA ,
-       1 REGISTRO_ABATE
-  FROM DUAL
-
-UNION ALL
-
-SELECT VORPA_PEC.PKG_REGISTRO_ABATE.SIGLA_RASTREABILIDADE(:LOTE,'SB-EX') NUMERO_DIA,
-       -1 ID_DIA,
-        1 REGISTRO_ABATE
-  FROM DUAL
-
-UNION ALL
-
-SELECT VORPA_PEC.PKG_REGISTRO_ABATE.SIGLA_RASTREABILIDADE(:LOTE,'NR') NUMERO_DIA,
-       -2 ID_DIA,
-        1 REGISTRO_ABATE
-  FROM DUAL
-) t where t.registro_abate in (0,1)
-order by 3,2 desc)SQL",
+        {.name = "LotDetailQ_NumeroBrincoEmptyLot", .sql = sqlLotDetailQNumeroBrinco,
          .binds = {{"EMPRESA", 1.0}, {"DATA", kDayTime}, {"LOTE", 0.0}, {"ID_REGISTRO_ABATE", 0.0}}, .rows = 3,
          .routine = "VORPA_PEC.PKG_REGISTRO_ABATE.SIGLA_RASTREABILIDADE"},
 
         // Registration editing rules.
-        {.name = "RegistrationQ_Desclassificacao", .sql = R"SQL( SELECT T.condenacao,
-               T.motivo_desclassificacao,
-               T.id_Tipificacao_Gado ,
-               decode ( m.desclassifica_dif  ,1 , 'DIF' , 'FIN' ) ponto_controle
-          FROM vorpa_pec.tipificacao_gado T ,
-               vorpa_pec.motivo_desclassificacao m
-         WHERE T.id_tipificacao_gado = :id_tipificacao_gado
-             and m.sigla (+)    = t.motivo_desclassificacao)SQL", .binds = {{"id_tipificacao_gado", 3.0}}, .rows = 1,
+        {.name = "RegistrationQ_Desclassificacao", .sql = sqlRegistrationQDesclassificacao, .binds = {{"id_tipificacao_gado", 3.0}}, .rows = 1,
          .columns = {"CONDENACAO", "MOTIVO_DESCLASSIFICACAO", "ID_TIPIFICACAO_GADO", "PONTO_CONTROLE"},
          .first = {{"CONDENACAO", 1}, {"MOTIVO_DESCLASSIFICACAO", "CIS"}, {"ID_TIPIFICACAO_GADO", 3}, {"PONTO_CONTROLE", "DIF"}}},
-        {.name = "RegistrationQ_DesclassificacaoAtClassFinal", .sql = R"SQL( SELECT T.condenacao,
-               T.motivo_desclassificacao,
-               T.id_Tipificacao_Gado ,
-               decode ( m.desclassifica_dif  ,1 , 'DIF' , 'FIN' ) ponto_controle
-          FROM vorpa_pec.tipificacao_gado T ,
-               vorpa_pec.motivo_desclassificacao m
-         WHERE T.id_tipificacao_gado = :id_tipificacao_gado
-             and m.sigla (+)    = t.motivo_desclassificacao)SQL", .binds = {{"id_tipificacao_gado", 5.0}}, .rows = 1,
+        {.name = "RegistrationQ_DesclassificacaoAtClassFinal", .sql = sqlRegistrationQDesclassificacao, .binds = {{"id_tipificacao_gado", 5.0}}, .rows = 1,
          .first = {{"MOTIVO_DESCLASSIFICACAO", "CAQ"}, {"PONTO_CONTROLE", "FIN"}}},
-        {.name = "RegistrationQ_DesclassificacaoWithoutMotive", .sql = R"SQL( SELECT T.condenacao,
-               T.motivo_desclassificacao,
-               T.id_Tipificacao_Gado ,
-               decode ( m.desclassifica_dif  ,1 , 'DIF' , 'FIN' ) ponto_controle
-          FROM vorpa_pec.tipificacao_gado T ,
-               vorpa_pec.motivo_desclassificacao m
-         WHERE T.id_tipificacao_gado = :id_tipificacao_gado
-             and m.sigla (+)    = t.motivo_desclassificacao)SQL", .binds = {{"id_tipificacao_gado", 1.0}}, .rows = 1,
+        {.name = "RegistrationQ_DesclassificacaoWithoutMotive", .sql = sqlRegistrationQDesclassificacao, .binds = {{"id_tipificacao_gado", 1.0}}, .rows = 1,
          .first = {{"CONDENACAO", 0}, {"MOTIVO_DESCLASSIFICACAO", QVariant()}, {"PONTO_CONTROLE", "FIN"}}},
         {.name = "RegistrationQ_Destino", .sql = R"SQL(SELECT  d.sigla
   FROM vorpa_pec.destino_abate d
  WHERE d.id_destino_abate = :id_destino_abate)SQL", .binds = {{"id_destino_abate", 1.0}}, .rows = 1, .columns = {"SIGLA"},
          .first = {{"SIGLA", "UE"}}},
-        {.name = "RegistrationQ_MotivoDesclassifica", .sql = R"SQL(SELECT dm.desclassifica,dm.resultado_classificacao
-  FROM vorpa_pec.destino_abate_motivo dm,
-       vorpa_pec.destino_abate d
- WHERE dm.motivo_desclassificacao = :sigla_motivo
-   AND d.sigla                    = :sigla_destino
-   AND d.id_destino_abate         = dm.id_destino_abate)SQL",
+        {.name = "RegistrationQ_MotivoDesclassifica", .sql = sqlRegistrationQMotivoDesclassifica,
          .binds = {{"sigla_motivo", QStringLiteral("CIS")}, {"sigla_destino", QStringLiteral("UE")}}, .rows = 1,
          .columns = {"DESCLASSIFICA", "RESULTADO_CLASSIFICACAO"}, .first = {{"DESCLASSIFICA", 1}, {"RESULTADO_CLASSIFICACAO", "NE"}}},
-        {.name = "RegistrationQ_MotivoDesclassificaNotDisqualifying", .sql = R"SQL(SELECT dm.desclassifica,dm.resultado_classificacao
-  FROM vorpa_pec.destino_abate_motivo dm,
-       vorpa_pec.destino_abate d
- WHERE dm.motivo_desclassificacao = :sigla_motivo
-   AND d.sigla                    = :sigla_destino
-   AND d.id_destino_abate         = dm.id_destino_abate)SQL",
+        {.name = "RegistrationQ_MotivoDesclassificaNotDisqualifying", .sql = sqlRegistrationQMotivoDesclassifica,
          .binds = {{"sigla_motivo", QStringLiteral("HEM")}, {"sigla_destino", QStringLiteral("UE")}}, .rows = 1,
          .first = {{"DESCLASSIFICA", 0}, {"RESULTADO_CLASSIFICACAO", "EX"}}},
         {.name = "RegistrationQ_InsereAnomalia", .sql = R"SQL(BEGIN
@@ -1206,15 +1195,10 @@ END;)SQL",
          .binds = {{"DIA", 44.0}, {"NUMERO_BRINCO", QStringLiteral("105521004531658")}, {"ID_LOTE_ABATE", 2.0}},
          .check = str("SELECT COUNT(*) N FROM VORPA_PEC.HISTORICO_ANOMALIA WHERE ID_REGISTRO_ABATE = 44 AND MOTIVO_DESCLASSIFICACAO = 'CRO'"),
          .checkFirst = {{"N", 1}}, .routine = "VORPA_PEC.PKG_REGISTRO_ABATE.VERIFICA_CRONOLOGIA"},
-        {.name = "RegistrationDiaKeyByNumber", .sql = R"SQL(SELECT ID_DIA
-  FROM VORPA_PEC.DIA
- WHERE NUMERO_DIA = :NUMERO_DIA)SQL", .binds = {{"NUMERO_DIA", QStringLiteral("105521001443244")}}, .rows = 1,
+        {.name = "RegistrationDiaKeyByNumber", .sql = sqlRegistrationDiaKeyByNumber, .binds = {{"NUMERO_DIA", QStringLiteral("105521001443244")}}, .rows = 1,
          .first = {{"ID_DIA", 5}}},
-        {.name = "RegistrationDiaKeyByUnknownNumber", .sql = R"SQL(SELECT ID_DIA
-  FROM VORPA_PEC.DIA
- WHERE NUMERO_DIA = :NUMERO_DIA)SQL", .binds = {{"NUMERO_DIA", QStringLiteral("Sem DIA")}}, .rows = 0},
-        {.name = "RegistrationCarcassWeighingBandA", .sql = R"SQL(UPDATE VORPA_PEC.CARCACA_PESAGEM SET ID_TIPIFICACAO_GADO = :ID_TIPIFICACAO_GADO
- WHERE  ID_CARCACA_PESAGEM = :ID_CARCACA_PESAGEM)SQL", .binds = {{"ID_TIPIFICACAO_GADO", 3}, {"ID_CARCACA_PESAGEM", 5}}, .rows = 1,
+        {.name = "RegistrationDiaKeyByUnknownNumber", .sql = sqlRegistrationDiaKeyByNumber, .binds = {{"NUMERO_DIA", QStringLiteral("Sem DIA")}}, .rows = 0},
+        {.name = "RegistrationCarcassWeighingBandA", .sql = sqlRegistrationCarcassWeighingBandA, .binds = {{"ID_TIPIFICACAO_GADO", 3}, {"ID_CARCACA_PESAGEM", 5}}, .rows = 1,
          .check = str("SELECT ID_TIPIFICACAO_GADO, ID_TIPIFICACAO_GADO_B FROM VORPA_PEC.CARCACA_PESAGEM WHERE ID_CARCACA_PESAGEM = 5"),
          .checkFirst = {{"ID_TIPIFICACAO_GADO", 3}, {"ID_TIPIFICACAO_GADO_B", 1}}},
         {.name = "RegistrationCarcassWeighingBandB",
@@ -1222,8 +1206,7 @@ END;)SQL",
          .binds = {{"ID_TIPIFICACAO_GADO_B", 3}, {"ID_CARCACA_PESAGEM", 5}}, .rows = 1,
          .check = str("SELECT ID_TIPIFICACAO_GADO, ID_TIPIFICACAO_GADO_B FROM VORPA_PEC.CARCACA_PESAGEM WHERE ID_CARCACA_PESAGEM = 5"),
          .checkFirst = {{"ID_TIPIFICACAO_GADO", 1}, {"ID_TIPIFICACAO_GADO_B", 3}}},
-        {.name = "RegistrationCarcassWeighingNone", .sql = R"SQL(UPDATE VORPA_PEC.CARCACA_PESAGEM SET ID_TIPIFICACAO_GADO = :ID_TIPIFICACAO_GADO
- WHERE  ID_CARCACA_PESAGEM = :ID_CARCACA_PESAGEM)SQL", .binds = {{"ID_TIPIFICACAO_GADO", 3}, {"ID_CARCACA_PESAGEM", 0}}, .rows = 0},
+        {.name = "RegistrationCarcassWeighingNone", .sql = sqlRegistrationCarcassWeighingBandA, .binds = {{"ID_TIPIFICACAO_GADO", 3}, {"ID_CARCACA_PESAGEM", 0}}, .rows = 0},
         {.name = "RegistrationClassificaPh", .sql = R"SQL(Begin
   Vorpa_Pec.Pkg_Registro_Abate.Classifica_PH(:id_registro_abate);
 End;)SQL", .binds = {{"id_registro_abate", 20.0}},
@@ -1247,69 +1230,9 @@ END;)SQL",
          .routine = "VORPA_PEC.PKG_REGISTRO_ABATE.RETARDA_SEQUENCIA"},
 
         // Lot item detail.
-        {.name = "ItemDetailQ_Dia", .sql = R"SQL(SELECT /*PRG# 8079*/ DISTINCT
-       D.NUMERO_DIA, ID_DIA
-  FROM VORPA_PEC.DIA D,
-       VORPA_PEC.GTA G,
-       VORPA_PEC.RECEBIMENTO_GADO RE,
-       VORPA_PEC.ITEM_RECEBIMENTO_GADO I,
-       VORPA_PEC.LOTE_ABATE_CURRAL L
- WHERE D.ID_GTA                   = G.ID_GTA
-   AND G.ID_RECEBIMENTO_GADO      = RE.ID_RECEBIMENTO_GADO
-   AND RE.ID_RECEBIMENTO_GADO     = I.ID_RECEBIMENTO_GADO
-   AND I.ID_ITEM_RECEBIMENTO_GADO = L.ID_ITEM_RECEBIMENTO_GADO
-   AND L.ID_LOTE_ABATE            = :LOTE
-   AND RE.ID_ORDEM_COMPRA_GADO    = :OC
-   AND NOT EXISTS (SELECT R.ID_DIA
-                     FROM VORPA_PEC.REGISTRO_ABATE R
-                    WHERE R.CODIGO_EMPRESA = :EMPRESA
-                      AND R.DATA_ABATE     = :DATA
-                      AND R.ID_LOTE_ABATE  = :LOTE
-                      AND R.ID_DIA         = D.ID_DIA)
-UNION ALL
-SELECT 'SB',
-       0
-  FROM DUAL
-UNION ALL
-SELECT 'SB-EX',
-       -1
-  FROM DUAL
-UNION ALL
-SELECT 'NR' NUMERO_DIA,
-       -2 ID_DIA
-  FROM DUAL)SQL", .binds = {{"LOTE", 1.0}, {"OC", 1.0}, {"EMPRESA", 1.0}, {"DATA", kDayTime}}, .rows = 4,
+        {.name = "ItemDetailQ_Dia", .sql = sqlItemDetailQDia, .binds = {{"LOTE", 1.0}, {"OC", 1.0}, {"EMPRESA", 1.0}, {"DATA", kDayTime}}, .rows = 4,
          .columns = {"NUMERO_DIA", "ID_DIA"}, .first = {{"NUMERO_DIA", "105521001997570"}, {"ID_DIA", 12}}},
-        {.name = "ItemDetailQ_DiaAllUsed", .sql = R"SQL(SELECT /*PRG# 8079*/ DISTINCT
-       D.NUMERO_DIA, ID_DIA
-  FROM VORPA_PEC.DIA D,
-       VORPA_PEC.GTA G,
-       VORPA_PEC.RECEBIMENTO_GADO RE,
-       VORPA_PEC.ITEM_RECEBIMENTO_GADO I,
-       VORPA_PEC.LOTE_ABATE_CURRAL L
- WHERE D.ID_GTA                   = G.ID_GTA
-   AND G.ID_RECEBIMENTO_GADO      = RE.ID_RECEBIMENTO_GADO
-   AND RE.ID_RECEBIMENTO_GADO     = I.ID_RECEBIMENTO_GADO
-   AND I.ID_ITEM_RECEBIMENTO_GADO = L.ID_ITEM_RECEBIMENTO_GADO
-   AND L.ID_LOTE_ABATE            = :LOTE
-   AND RE.ID_ORDEM_COMPRA_GADO    = :OC
-   AND NOT EXISTS (SELECT R.ID_DIA
-                     FROM VORPA_PEC.REGISTRO_ABATE R
-                    WHERE R.CODIGO_EMPRESA = :EMPRESA
-                      AND R.DATA_ABATE     = :DATA
-                      AND R.ID_LOTE_ABATE  = :LOTE
-                      AND R.ID_DIA         = D.ID_DIA)
-UNION ALL
-SELECT 'SB',
-       0
-  FROM DUAL
-UNION ALL
-SELECT 'SB-EX',
-       -1
-  FROM DUAL
-UNION ALL
-SELECT 'NR' NUMERO_DIA,
-       -2 ID_DIA
-  FROM DUAL)SQL", .binds = {{"LOTE", 2.0}, {"OC", 2.0}, {"EMPRESA", 1.0}, {"DATA", kDayTime}}, .rows = 3,
+        {.name = "ItemDetailQ_DiaAllUsed", .sql = sqlItemDetailQDia, .binds = {{"LOTE", 2.0}, {"OC", 2.0}, {"EMPRESA", 1.0}, {"DATA", kDayTime}}, .rows = 3,
          .first = {{"NUMERO_DIA", "SB"}, {"ID_DIA", 0}}},
         {.name = "ItemDetailQ_Tipificacao", .sql = R"SQL(SELECT /*PRG# 8079*/
        ID_TIPIFICACAO_GADO,
@@ -1341,15 +1264,9 @@ ORDER BY ORDEM)SQL", .rows = 7, .columns = {"PONTO_CONTROLE", "DESCRICAO", "ORDE
         {.name = "AnomalyMotiveExistsNotVisibleAtDif", .sql = motiveExists("   AND NVL(M.VISIB_DIF, 0) = 1"), .binds = {{"MOTIVO", QStringLiteral("CAQ")}},
          .rows = 0},
         {.name = "AnomalyMotiveExistsInactive", .sql = motiveExists(), .binds = {{"MOTIVO", QStringLiteral("FRAT")}}, .rows = 0},
-        {.name = "AnomalyCondemnationMotiveCheck", .sql = R"SQL( SELECT T.id_Tipificacao_Gado
-   FROM vorpa_pec.tipificacao_gado T
-  WHERE T.motivo_desclassificacao = :motivo_desclassificacao
-    and t.condenacao = 1)SQL", .binds = {{"motivo_desclassificacao", QStringLiteral("CIS")}}, .rows = 1,
+        {.name = "AnomalyCondemnationMotiveCheck", .sql = sqlAnomalyCondemnationMotiveCheck, .binds = {{"motivo_desclassificacao", QStringLiteral("CIS")}}, .rows = 1,
          .first = {{"ID_TIPIFICACAO_GADO", 3}}},
-        {.name = "AnomalyCondemnationMotiveCheckOtherMotive", .sql = R"SQL( SELECT T.id_Tipificacao_Gado
-   FROM vorpa_pec.tipificacao_gado T
-  WHERE T.motivo_desclassificacao = :motivo_desclassificacao
-    and t.condenacao = 1)SQL", .binds = {{"motivo_desclassificacao", QStringLiteral("HEM")}},
+        {.name = "AnomalyCondemnationMotiveCheckOtherMotive", .sql = sqlAnomalyCondemnationMotiveCheck, .binds = {{"motivo_desclassificacao", QStringLiteral("HEM")}},
          .rows = 0},
         {.name = "AnomalyQ_InseriAnomaliaDIA", .sql = inseriAnomaliaDia,
          .binds = {{"ID_DIA", 12.0}, {"MOTIVO", QStringLiteral("S#D.I.A.")}, {"RESULTADO_CLASSIFICACAO", QStringLiteral("NE")}},
@@ -1361,37 +1278,13 @@ ORDER BY ORDEM)SQL", .rows = 7, .columns = {"PONTO_CONTROLE", "DESCRICAO", "ORDE
          .check = str("SELECT COUNT(*) N FROM VORPA_PEC.HISTORICO_ANOMALIA_DIA WHERE ID_DIA = 5"), .checkFirst = {{"N", 1}}},
 
         // Classification and destination.
-        {.name = "ClassificationBuscaResultadoMotivo", .sql = R"SQL( select de.resultado_classificacao , da.descricao , de.desclassifica,
-        nvl((select  descricao
-           from vorpa_pec.destino_abate
-          where id_destino_abate = vorpa_pec.pkg_historico_anomalia.retorna_proxima_procedencia(:id_registro_abate,  :ponto_controle, :motivo ,0, :banda ) ) ,da.descricao) descricao_proc_rebaixada
-   from vorpa_pec.destino_abate_motivo de,
-        vorpa_pec.destino_abate da
-  where de.motivo_desclassificacao = :motivo
-    and da.id_destino_abate = de.id_destino_abate
-    and de.id_destino_abate in (select d.id_destino_abate
-                                  from vorpa_pec.destino_abate d,
-                                  vorpa_pec.lote_Abate l
-                                 where d.id_destino_abate = l.id_destino_abate
-                                  and l.id_lote_abate = :id_lote_abate ))SQL",
+        {.name = "ClassificationBuscaResultadoMotivo", .sql = sqlClassificationBuscaResultadoMotivo,
          .binds = {{"id_lote_abate", 1.0}, {"motivo", QStringLiteral("CIS")}, {"id_registro_abate", 30.0}, {"ponto_controle", QStringLiteral("DIF")},
                    {"banda", QStringLiteral("A")}},
          .rows = 1, .columns = {"RESULTADO_CLASSIFICACAO", "DESCRICAO", "DESCLASSIFICA", "DESCRICAO_PROC_REBAIXADA"},
          .first = {{"RESULTADO_CLASSIFICACAO", "NE"}, {"DESCRICAO", "UNIÃO EUROPEIA"}, {"DESCLASSIFICA", 1}},
          .routine = "VORPA_PEC.PKG_HISTORICO_ANOMALIA.RETORNA_PROXIMA_PROCEDENCIA"},
-        {.name = "ClassificationBuscaResultadoMotivoWithoutRule", .sql = R"SQL( select de.resultado_classificacao , da.descricao , de.desclassifica,
-        nvl((select  descricao
-           from vorpa_pec.destino_abate
-          where id_destino_abate = vorpa_pec.pkg_historico_anomalia.retorna_proxima_procedencia(:id_registro_abate,  :ponto_controle, :motivo ,0, :banda ) ) ,da.descricao) descricao_proc_rebaixada
-   from vorpa_pec.destino_abate_motivo de,
-        vorpa_pec.destino_abate da
-  where de.motivo_desclassificacao = :motivo
-    and da.id_destino_abate = de.id_destino_abate
-    and de.id_destino_abate in (select d.id_destino_abate
-                                  from vorpa_pec.destino_abate d,
-                                  vorpa_pec.lote_Abate l
-                                 where d.id_destino_abate = l.id_destino_abate
-                                  and l.id_lote_abate = :id_lote_abate ))SQL",
+        {.name = "ClassificationBuscaResultadoMotivoWithoutRule", .sql = sqlClassificationBuscaResultadoMotivo,
          .binds = {{"id_lote_abate", 1.0}, {"motivo", QStringLiteral("OUTROS")}, {"id_registro_abate", 30.0}, {"ponto_controle", QStringLiteral("FIN")},
                    {"banda", QStringLiteral("A")}},
          .rows = 0, .routine = "VORPA_PEC.PKG_HISTORICO_ANOMALIA.RETORNA_PROXIMA_PROCEDENCIA"},
@@ -1471,196 +1364,23 @@ ORDER BY ORDEM)SQL", .rows = 7, .columns = {"PONTO_CONTROLE", "DESCRICAO", "ORDE
          .binds = {{"TIPO", QStringLiteral("DIA")}, {"DATA_ABATE", kDayTime.addDays(1)}, {"NUMERO_BRINCO", QVariant()}, {"ID_REGISTRO_ABATE", 2.0},
                    {"ID_DIA", 1.0}},
          .rows = 0},
-        {.name = "VerificationQ_PsqIdadeByMonths", .sql = R"SQL(SELECT /*PRG# 7570*/
-       I.*
-  FROM VORPA_PEC.IDADE I
- WHERE ((:MES = 1) and (:IDADE_MESES BETWEEN I.MESES_INICIO AND I.MESES_FIM))
-    or ((:MES = 0) and (I.CODIGO_IDADE = :CODIGO_IDADE)))SQL",
+        {.name = "VerificationQ_PsqIdadeByMonths", .sql = sqlVerificationQPsqIdadeByMonths,
          .binds = {{"MES", 1}, {"IDADE_MESES", 23.0}, {"CODIGO_IDADE", QVariant()}}, .rows = 1, .first = {{"ID_IDADE", 2}}},
-        {.name = "VerificationQ_PsqIdadeByCode", .sql = R"SQL(SELECT /*PRG# 7570*/
-       I.*
-  FROM VORPA_PEC.IDADE I
- WHERE ((:MES = 1) and (:IDADE_MESES BETWEEN I.MESES_INICIO AND I.MESES_FIM))
-    or ((:MES = 0) and (I.CODIGO_IDADE = :CODIGO_IDADE)))SQL", .binds = {{"MES", 0}, {"IDADE_MESES", QVariant()}, {"CODIGO_IDADE", 3.0}},
+        {.name = "VerificationQ_PsqIdadeByCode", .sql = sqlVerificationQPsqIdadeByMonths, .binds = {{"MES", 0}, {"IDADE_MESES", QVariant()}, {"CODIGO_IDADE", 3.0}},
          .rows = 1, .first = {{"ID_IDADE", 3}}},
-        {.name = "VerificationQ_Gta", .sql = R"SQL(SELECT /*PRG# 7570*/
-       SUM(FAIXA1_M) FAIXA1_M,
-       SUM(FAIXA1_F) FAIXA1_F,
-       SUM(FAIXA2_M) FAIXA2_M,
-       SUM(FAIXA2_F) FAIXA2_F,
-       SUM(FAIXA3_M) FAIXA3_M,
-       SUM(FAIXA3_F) FAIXA3_F,
-       SUM(FAIXA4_M) FAIXA4_M,
-       SUM(FAIXA4_F) FAIXA4_F,
-       SUM(FAIXA5_M) FAIXA5_M,
-       SUM(FAIXA5_F) FAIXA5_F,
-
-       SUM(FAIXA1_M + FAIXA2_M + FAIXA3_M + FAIXA4_M + FAIXA5_M) QTD_MACHO,
-       SUM(FAIXA1_F + FAIXA2_F + FAIXA3_F + FAIXA4_F + FAIXA5_F) QTD_FEMEA
- FROM(
-      SELECT DISTINCT GT.*
-        FROM VORPA_PEC.LOTE_ABATE LA,
-             VORPA_PEC.LOTE_ABATE_CURRAL LC,
-             VORPA_PEC.ITEM_RECEBIMENTO_GADO IR,
-             VORPA_PEC.RECEBIMENTO_GADO RG,
-             VORPA_PEC.GTA GT
-       WHERE LA.ID_LOTE_ABATE            = LC.ID_LOTE_ABATE
-         AND LC.ID_ITEM_RECEBIMENTO_GADO = IR.ID_ITEM_RECEBIMENTO_GADO
-         AND IR.ID_RECEBIMENTO_GADO      = RG.ID_RECEBIMENTO_GADO
-         AND GT.ID_RECEBIMENTO_GADO      = RG.ID_RECEBIMENTO_GADO
-         AND LC.ID_LOTE_ABATE            = :ID_LOTE_ABATE
-     ))SQL", .binds = {{"ID_LOTE_ABATE", 1.0}}, .rows = 1,
+        {.name = "VerificationQ_Gta", .sql = sqlVerificationQGta, .binds = {{"ID_LOTE_ABATE", 1.0}}, .rows = 1,
          .first = {{"FAIXA1_M", 0}, {"FAIXA3_M", 22}, {"FAIXA3_F", 5}, {"FAIXA4_M", 6}, {"FAIXA4_F", 3}, {"QTD_MACHO", 28}, {"QTD_FEMEA", 8}}},
-        {.name = "VerificationQ_GtaEmptyLot", .sql = R"SQL(SELECT /*PRG# 7570*/
-       SUM(FAIXA1_M) FAIXA1_M,
-       SUM(FAIXA1_F) FAIXA1_F,
-       SUM(FAIXA2_M) FAIXA2_M,
-       SUM(FAIXA2_F) FAIXA2_F,
-       SUM(FAIXA3_M) FAIXA3_M,
-       SUM(FAIXA3_F) FAIXA3_F,
-       SUM(FAIXA4_M) FAIXA4_M,
-       SUM(FAIXA4_F) FAIXA4_F,
-       SUM(FAIXA5_M) FAIXA5_M,
-       SUM(FAIXA5_F) FAIXA5_F,
-
-       SUM(FAIXA1_M + FAIXA2_M + FAIXA3_M + FAIXA4_M + FAIXA5_M) QTD_MACHO,
-       SUM(FAIXA1_F + FAIXA2_F + FAIXA3_F + FAIXA4_F + FAIXA5_F) QTD_FEMEA
- FROM(
-      SELECT DISTINCT GT.*
-        FROM VORPA_PEC.LOTE_ABATE LA,
-             VORPA_PEC.LOTE_ABATE_CURRAL LC,
-             VORPA_PEC.ITEM_RECEBIMENTO_GADO IR,
-             VORPA_PEC.RECEBIMENTO_GADO RG,
-             VORPA_PEC.GTA GT
-       WHERE LA.ID_LOTE_ABATE            = LC.ID_LOTE_ABATE
-         AND LC.ID_ITEM_RECEBIMENTO_GADO = IR.ID_ITEM_RECEBIMENTO_GADO
-         AND IR.ID_RECEBIMENTO_GADO      = RG.ID_RECEBIMENTO_GADO
-         AND GT.ID_RECEBIMENTO_GADO      = RG.ID_RECEBIMENTO_GADO
-         AND LC.ID_LOTE_ABATE            = :ID_LOTE_ABATE
-     ))SQL", .binds = {{"ID_LOTE_ABATE", 999.0}}, .rows = 1,
+        {.name = "VerificationQ_GtaEmptyLot", .sql = sqlVerificationQGta, .binds = {{"ID_LOTE_ABATE", 999.0}}, .rows = 1,
          .first = {{"FAIXA1_M", QVariant()}, {"QTD_MACHO", QVariant()}, {"QTD_FEMEA", QVariant()}}},
-        {.name = "VerificationQ_FaixaAnimaisAbatidos", .sql = R"SQL(SELECT /*PRG# 7570*/
-       SUM(decode(R.SEXO,'M',1,0)) QTD_MACHO,
-       SUM(decode(R.SEXO,'F',1,0)) QTD_FEMEA
-  FROM VORPA_PEC.REGISTRO_ABATE R
- WHERE R.ID_LOTE_ABATE = :ID_LOTE_ABATE)SQL", .binds = {{"ID_LOTE_ABATE", 1.0}}, .rows = 1,
+        {.name = "VerificationQ_FaixaAnimaisAbatidos", .sql = sqlVerificationQFaixaAnimaisAbatidos, .binds = {{"ID_LOTE_ABATE", 1.0}}, .rows = 1,
          .columns = {"QTD_MACHO", "QTD_FEMEA"}, .first = {{"QTD_MACHO", 28}, {"QTD_FEMEA", 8}}},
-        {.name = "VerificationQ_FaixaAnimaisAbatidosEmptyLot", .sql = R"SQL(SELECT /*PRG# 7570*/
-       SUM(decode(R.SEXO,'M',1,0)) QTD_MACHO,
-       SUM(decode(R.SEXO,'F',1,0)) QTD_FEMEA
-  FROM VORPA_PEC.REGISTRO_ABATE R
- WHERE R.ID_LOTE_ABATE = :ID_LOTE_ABATE)SQL", .binds = {{"ID_LOTE_ABATE", 12.0}}, .rows = 1,
+        {.name = "VerificationQ_FaixaAnimaisAbatidosEmptyLot", .sql = sqlVerificationQFaixaAnimaisAbatidos, .binds = {{"ID_LOTE_ABATE", 12.0}}, .rows = 1,
          .first = {{"QTD_MACHO", QVariant()}, {"QTD_FEMEA", QVariant()}}},
-        {.name = "VerificationQ_VerificaDesclassificacao", .sql = R"SQL(select t.* -- ordeno os condenados primeiro para gravar no registro abate
-from(
-select * from
- (SELECT h.motivo_desclassificacao,
-       1 coluna
-  FROM vorpa_pec.historico_anomalia h,
-       vorpa_pec.tipificacao_gado t
- WHERE h.id_registro_abate       =  :id_registro_abate
-   and h.motivo_desclassificacao = t.motivo_desclassificacao
- order by h.motivo_desclassificacao
-)
-union all
-
-select * from
- (SELECT h.motivo_desclassificacao,
-       2 coluna
-  FROM vorpa_pec.historico_anomalia h
- WHERE h.id_registro_abate       =  :id_registro_abate
-   and h.motivo_desclassificacao in ('B#D.I.A.')
- order by h.motivo_desclassificacao desc
-)
-union all
-select * from (
-SELECT h.motivo_desclassificacao,
-       3 coluna
-  FROM vorpa_pec.historico_anomalia h
- WHERE h.id_registro_abate       =  :id_registro_abate
-   and h.motivo_desclassificacao not in  (SELECT h.motivo_desclassificacao
-                                            FROM vorpa_pec.historico_anomalia h,
-                                                 vorpa_pec.tipificacao_gado t
-                                           WHERE h.id_registro_abate       =  :id_registro_abate
-                                             and h.motivo_desclassificacao = t.motivo_desclassificacao
-                                           )
-)
-)t
-order by coluna,motivo_desclassificacao)SQL", .binds = {{"id_registro_abate", 30.0}}, .rows = 2,
+        {.name = "VerificationQ_VerificaDesclassificacao", .sql = sqlVerificationQVerificaDesclassificacao, .binds = {{"id_registro_abate", 30.0}}, .rows = 2,
          .columns = {"MOTIVO_DESCLASSIFICACAO", "COLUNA"}, .first = {{"MOTIVO_DESCLASSIFICACAO", "CIS"}, {"COLUNA", 1}}},
-        {.name = "VerificationQ_VerificaDesclassificacaoDiaMotive", .sql = R"SQL(select t.* -- ordeno os condenados primeiro para gravar no registro abate
-from(
-select * from
- (SELECT h.motivo_desclassificacao,
-       1 coluna
-  FROM vorpa_pec.historico_anomalia h,
-       vorpa_pec.tipificacao_gado t
- WHERE h.id_registro_abate       =  :id_registro_abate
-   and h.motivo_desclassificacao = t.motivo_desclassificacao
- order by h.motivo_desclassificacao
-)
-union all
-
-select * from
- (SELECT h.motivo_desclassificacao,
-       2 coluna
-  FROM vorpa_pec.historico_anomalia h
- WHERE h.id_registro_abate       =  :id_registro_abate
-   and h.motivo_desclassificacao in ('B#D.I.A.')
- order by h.motivo_desclassificacao desc
-)
-union all
-select * from (
-SELECT h.motivo_desclassificacao,
-       3 coluna
-  FROM vorpa_pec.historico_anomalia h
- WHERE h.id_registro_abate       =  :id_registro_abate
-   and h.motivo_desclassificacao not in  (SELECT h.motivo_desclassificacao
-                                            FROM vorpa_pec.historico_anomalia h,
-                                                 vorpa_pec.tipificacao_gado t
-                                           WHERE h.id_registro_abate       =  :id_registro_abate
-                                             and h.motivo_desclassificacao = t.motivo_desclassificacao
-                                           )
-)
-)t
-order by coluna,motivo_desclassificacao)SQL", .binds = {{"id_registro_abate", 5.0}}, .rows = 2,
+        {.name = "VerificationQ_VerificaDesclassificacaoDiaMotive", .sql = sqlVerificationQVerificaDesclassificacao, .binds = {{"id_registro_abate", 5.0}}, .rows = 2,
          .first = {{"MOTIVO_DESCLASSIFICACAO", "B#D.I.A."}, {"COLUNA", 2}}},
-        {.name = "VerificationQ_VerificaDesclassificacaoNoHistory", .sql = R"SQL(select t.* -- ordeno os condenados primeiro para gravar no registro abate
-from(
-select * from
- (SELECT h.motivo_desclassificacao,
-       1 coluna
-  FROM vorpa_pec.historico_anomalia h,
-       vorpa_pec.tipificacao_gado t
- WHERE h.id_registro_abate       =  :id_registro_abate
-   and h.motivo_desclassificacao = t.motivo_desclassificacao
- order by h.motivo_desclassificacao
-)
-union all
-
-select * from
- (SELECT h.motivo_desclassificacao,
-       2 coluna
-  FROM vorpa_pec.historico_anomalia h
- WHERE h.id_registro_abate       =  :id_registro_abate
-   and h.motivo_desclassificacao in ('B#D.I.A.')
- order by h.motivo_desclassificacao desc
-)
-union all
-select * from (
-SELECT h.motivo_desclassificacao,
-       3 coluna
-  FROM vorpa_pec.historico_anomalia h
- WHERE h.id_registro_abate       =  :id_registro_abate
-   and h.motivo_desclassificacao not in  (SELECT h.motivo_desclassificacao
-                                            FROM vorpa_pec.historico_anomalia h,
-                                                 vorpa_pec.tipificacao_gado t
-                                           WHERE h.id_registro_abate       =  :id_registro_abate
-                                             and h.motivo_desclassificacao = t.motivo_desclassificacao
-                                           )
-)
-)t
-order by coluna,motivo_desclassificacao)SQL", .binds = {{"id_registro_abate", 1.0}}, .rows = 0},
+        {.name = "VerificationQ_VerificaDesclassificacaoNoHistory", .sql = sqlVerificationQVerificaDesclassificacao, .binds = {{"id_registro_abate", 1.0}}, .rows = 0},
 
         // Anomaly removal.
         {.name = "AnomalyRemovalQ_ClassificaPH", .sql = R"SQL(begin
@@ -1672,128 +1392,31 @@ end;)SQL", .binds = {{"p_id_registro_abate", 20.0}, {"banda", 1}},
    FROM vorpa_pec.tipificacao_gado T
   WHERE T.motivo_desclassificacao = :motivo_desclassificacao)SQL", .binds = {{"motivo_desclassificacao", QStringLiteral("CIS")}}, .rows = 1,
          .first = {{"ID_TIPIFICACAO_GADO", 3}}},
-        {.name = "AnomalyRemovalGtaRule", .sql = R"SQL( select 1 existe
-from vorpa_pec.motivo_desclassificacao md
-    ,vorpa_pec.gta gta
-    ,vorpa_pec.item_recebimento_gado ir
-    ,vorpa_pec.lote_abate_curral lc
-    ,vorpa_pec.lote_abate l
-    ,vorpa_pec.registro_abate r
-    ,vorpa_pec.historico_anomalia_gta hg
- where hg.id_gta                  = gta.id_gta
-  and hg.motivo_desclassificacao  = md.sigla
-  and gta.id_recebimento_gado     = ir.id_recebimento_gado
-  and ir.id_item_recebimento_gado = lc.id_item_recebimento_gado
-  and lc.id_lote_abate            = l.id_lote_abate
-  and l.id_lote_abate             = r.id_lote_abate
-  and md.sigla                    = :sigla
-  and l.id_lote_abate             = :id_lote_abate)SQL", .binds = {{"sigla", QStringLiteral("GTA")}, {"id_lote_abate", 8.0}}, .rows = 24,
+        {.name = "AnomalyRemovalGtaRule", .sql = sqlAnomalyRemovalGtaRule, .binds = {{"sigla", QStringLiteral("GTA")}, {"id_lote_abate", 8.0}}, .rows = 24,
          .columns = {"EXISTE"}, .first = {{"EXISTE", 1}}},
-        {.name = "AnomalyRemovalGtaRuleOtherLot", .sql = R"SQL( select 1 existe
-from vorpa_pec.motivo_desclassificacao md
-    ,vorpa_pec.gta gta
-    ,vorpa_pec.item_recebimento_gado ir
-    ,vorpa_pec.lote_abate_curral lc
-    ,vorpa_pec.lote_abate l
-    ,vorpa_pec.registro_abate r
-    ,vorpa_pec.historico_anomalia_gta hg
- where hg.id_gta                  = gta.id_gta
-  and hg.motivo_desclassificacao  = md.sigla
-  and gta.id_recebimento_gado     = ir.id_recebimento_gado
-  and ir.id_item_recebimento_gado = lc.id_item_recebimento_gado
-  and lc.id_lote_abate            = l.id_lote_abate
-  and l.id_lote_abate             = r.id_lote_abate
-  and md.sigla                    = :sigla
-  and l.id_lote_abate             = :id_lote_abate)SQL", .binds = {{"sigla", QStringLiteral("GTA")}, {"id_lote_abate", 1.0}}, .rows = 0},
+        {.name = "AnomalyRemovalGtaRuleOtherLot", .sql = sqlAnomalyRemovalGtaRule, .binds = {{"sigla", QStringLiteral("GTA")}, {"id_lote_abate", 1.0}}, .rows = 0},
         {.name = "AnomalyRemovalDiaLevelRow", .sql = R"SQL( delete from vorpa_pec.historico_anomalia_dia dia
  where dia.id_dia = :id_dia
    and dia.motivo_desclassificacao = :sigla)SQL", .binds = {{"id_dia", 5.0}, {"sigla", QStringLiteral("B#D.I.A.")}}, .rows = 1},
-        {.name = "AnomalyRemovalQ_ExcluiAnomaliaDIA", .sql = R"SQL(DECLARE
-  CURSOR C_DESCLASSIFICACAO IS
-    SELECT 1 DESCLASSIFICADO ,
-           MOTIVO_DESCLASSIFICACAO
-      FROM VORPA_PEC.HISTORICO_ANOMALIA_DIA DIA
-     WHERE DIA.ID_DIA = :ID_DIA  ;
-
-  V_DESCLASSIFICACAO  C_DESCLASSIFICACAO%ROWTYPE ;
-BEGIN
-
-    DELETE FROM VORPA_PEC.HISTORICO_ANOMALIA_DIA DIA
-     WHERE DIA.ID_DIA   = :ID_DIA
-       and  DIA.MOTIVO_DESCLASSIFICACAO = :MOTIVO_DESCLASSIFICACAO ;
-
-    V_DESCLASSIFICACAO:=  NULL ;
-
-
-     OPEN C_DESCLASSIFICACAO ;
-    FETCH C_DESCLASSIFICACAO INTO V_DESCLASSIFICACAO ;
-     CLOSE C_DESCLASSIFICACAO ;
-
-    UPDATE VORPA_PEC.DIA
-       SET DESCLASSIFICADO         = NVL(V_DESCLASSIFICACAO.DESCLASSIFICADO , 0 )
-          ,MOTIVO_DESCLASSIFICACAO = V_DESCLASSIFICACAO.MOTIVO_DESCLASSIFICACAO
-     WHERE ID_DIA    = :ID_DIA ;
-
-END;)SQL",
+        {.name = "AnomalyRemovalQ_ExcluiAnomaliaDIA", .sql = sqlAnomalyRemovalQExcluiAnomaliaDIA,
          .binds = {{"ID_DIA", 5.0}, {"MOTIVO_DESCLASSIFICACAO", QStringLiteral("B#D.I.A.")}},
          .check = str("SELECT DESCLASSIFICADO, MOTIVO_DESCLASSIFICACAO FROM VORPA_PEC.DIA WHERE ID_DIA = 5"),
          .checkFirst = {{"DESCLASSIFICADO", 0}, {"MOTIVO_DESCLASSIFICACAO", QVariant()}}},
-        {.name = "AnomalyRemovalQ_ExcluiAnomaliaDIAOneLeft", .sql = R"SQL(DECLARE
-  CURSOR C_DESCLASSIFICACAO IS
-    SELECT 1 DESCLASSIFICADO ,
-           MOTIVO_DESCLASSIFICACAO
-      FROM VORPA_PEC.HISTORICO_ANOMALIA_DIA DIA
-     WHERE DIA.ID_DIA = :ID_DIA  ;
-
-  V_DESCLASSIFICACAO  C_DESCLASSIFICACAO%ROWTYPE ;
-BEGIN
-
-    DELETE FROM VORPA_PEC.HISTORICO_ANOMALIA_DIA DIA
-     WHERE DIA.ID_DIA   = :ID_DIA
-       and  DIA.MOTIVO_DESCLASSIFICACAO = :MOTIVO_DESCLASSIFICACAO ;
-
-    V_DESCLASSIFICACAO:=  NULL ;
-
-
-     OPEN C_DESCLASSIFICACAO ;
-    FETCH C_DESCLASSIFICACAO INTO V_DESCLASSIFICACAO ;
-     CLOSE C_DESCLASSIFICACAO ;
-
-    UPDATE VORPA_PEC.DIA
-       SET DESCLASSIFICADO         = NVL(V_DESCLASSIFICACAO.DESCLASSIFICADO , 0 )
-          ,MOTIVO_DESCLASSIFICACAO = V_DESCLASSIFICACAO.MOTIVO_DESCLASSIFICACAO
-     WHERE ID_DIA    = :ID_DIA ;
-
-END;)SQL",
+        {.name = "AnomalyRemovalQ_ExcluiAnomaliaDIAOneLeft", .sql = sqlAnomalyRemovalQExcluiAnomaliaDIA,
          .binds = {{"ID_DIA", 5.0}, {"MOTIVO_DESCLASSIFICACAO", QStringLiteral("B#D.I.A.")}},
          .before = {{inseriAnomaliaDia, {{"ID_DIA", 5.0}, {"MOTIVO", QStringLiteral("S#D.I.A.")}, {"RESULTADO_CLASSIFICACAO", QStringLiteral("NE")}}}},
          .check = str("SELECT DESCLASSIFICADO, MOTIVO_DESCLASSIFICACAO FROM VORPA_PEC.DIA WHERE ID_DIA = 5"),
          .checkFirst = {{"DESCLASSIFICADO", 1}, {"MOTIVO_DESCLASSIFICACAO", "S#D.I.A."}}},
 
         // Label layout engine.
-        {.name = "LabelPrinterResolution", .sql = R"SQL(select B.RESOLUCAO_IMPRESSORA_ZEBRA
-from vorpa_pcp.parametro_balanca b
-where b.codigo_empresa = VORPA.PKG_VORPA.Get_Empresa
-and b.estacao = :estacao)SQL", .binds = {{"estacao", QStringLiteral("BALANCA02")}}, .rows = 1,
+        {.name = "LabelPrinterResolution", .sql = sqlLabelPrinterResolution, .binds = {{"estacao", QStringLiteral("BALANCA02")}}, .rows = 1,
          .columns = {"RESOLUCAO_IMPRESSORA_ZEBRA"}, .first = {{"RESOLUCAO_IMPRESSORA_ZEBRA", "2"}}},
-        {.name = "LabelPrinterResolutionEmptyCode", .sql = R"SQL(select B.RESOLUCAO_IMPRESSORA_ZEBRA
-from vorpa_pcp.parametro_balanca b
-where b.codigo_empresa = VORPA.PKG_VORPA.Get_Empresa
-and b.estacao = :estacao)SQL", .binds = {{"estacao", QStringLiteral("BALANCA03")}}, .rows = 1,
+        {.name = "LabelPrinterResolutionEmptyCode", .sql = sqlLabelPrinterResolution, .binds = {{"estacao", QStringLiteral("BALANCA03")}}, .rows = 1,
          .first = {{"RESOLUCAO_IMPRESSORA_ZEBRA", QVariant()}}},
-        {.name = "LabelPrinterResolutionUnknownStation", .sql = R"SQL(select B.RESOLUCAO_IMPRESSORA_ZEBRA
-from vorpa_pcp.parametro_balanca b
-where b.codigo_empresa = VORPA.PKG_VORPA.Get_Empresa
-and b.estacao = :estacao)SQL", .binds = {{"estacao", QStringLiteral("OUTRA")}}, .rows = 0},
-        {.name = "LabelLayoutRead", .sql = R"SQL(SELECT L.SQL, L.LAYOUT_ETIQUETA, L.LAYOUT_ETIQUETA_300dpi, L.LAYOUT_ETIQUETA_600dpi
-FROM VORPA_VEN.LAYOUT_EXP L
-WHERE L.ID_LAYOUT_EXP = :ID_LAYOUT_EXP
-AND L.NOVO_LAYOUT = 1)SQL", .binds = {{"ID_LAYOUT_EXP", 1.0}}, .rows = 1,
+        {.name = "LabelPrinterResolutionUnknownStation", .sql = sqlLabelPrinterResolution, .binds = {{"estacao", QStringLiteral("OUTRA")}}, .rows = 0},
+        {.name = "LabelLayoutRead", .sql = sqlLabelLayoutRead, .binds = {{"ID_LAYOUT_EXP", 1.0}}, .rows = 1,
          .columns = {"SQL", "LAYOUT_ETIQUETA", "LAYOUT_ETIQUETA_300DPI", "LAYOUT_ETIQUETA_600DPI"}},
-        {.name = "LabelLayoutReadFieldListLayout", .sql = R"SQL(SELECT L.SQL, L.LAYOUT_ETIQUETA, L.LAYOUT_ETIQUETA_300dpi, L.LAYOUT_ETIQUETA_600dpi
-FROM VORPA_VEN.LAYOUT_EXP L
-WHERE L.ID_LAYOUT_EXP = :ID_LAYOUT_EXP
-AND L.NOVO_LAYOUT = 1)SQL", .binds = {{"ID_LAYOUT_EXP", 2.0}}, .rows = 0},
+        {.name = "LabelLayoutReadFieldListLayout", .sql = sqlLabelLayoutRead, .binds = {{"ID_LAYOUT_EXP", 2.0}}, .rows = 0},
         {.name = "LabelTemplateDataStatement", .binds = kZplBinds, .rows = 6,
          .first = {{"CRACHA", "1001/1"}, {"BANDA", "A"}, {"ORIGEM", 1}, {"PECA", "TRASEIRO"}, {"PESO", "159,0"}, {"DATA_ABATE", "05/03/2024"},
                    {"DESTINO", "UNIÃO EUROPEIA"}, {"RAZAO_SOCIAL", "FRIGORÍFICO VALE DO CORRENTE LTDA"}, {"DESCRICAO_SEXO", "4D004100430048004F00"},
@@ -1847,17 +1470,9 @@ P.*
 FROM VORPA_PCP.PACOTE_GRF P
 ORDER BY P.ID_PACOTE_GRF)SQL", .rows = 3, .columns = {"SELECIONADO", "ID_PACOTE_GRF", "DESCRICAO", "DATA_CADASTRO"},
          .first = {{"SELECIONADO", 0}, {"ID_PACOTE_GRF", 1}, {"DESCRICAO", "LOGOTIPOS"}}},
-        {.name = "GrfDialogQ_ExpGRF", .sql = R"SQL(SELECT
-EXG.ID_PACOTE_GRF
-FROM VORPA_VEN.LAYOUT_EXP_GRF EXG
-WHERE EXG.ID_LAYOUT_EXP IN (SELECT NUMERO FROM VORPA.CLAUSULA_IN WHERE CHAVE = 99)
-ORDER BY EXG.ID_PACOTE_GRF)SQL", .rows = 2, .columns = {"ID_PACOTE_GRF"}, .first = {{"ID_PACOTE_GRF", 1}},
+        {.name = "GrfDialogQ_ExpGRF", .sql = sqlGrfDialogQExpGRF, .rows = 2, .columns = {"ID_PACOTE_GRF"}, .first = {{"ID_PACOTE_GRF", 1}},
          .before = {limpa(99), insereNumero(99, 1)}},
-        {.name = "GrfDialogQ_ExpGRFWithoutParameters", .sql = R"SQL(SELECT
-EXG.ID_PACOTE_GRF
-FROM VORPA_VEN.LAYOUT_EXP_GRF EXG
-WHERE EXG.ID_LAYOUT_EXP IN (SELECT NUMERO FROM VORPA.CLAUSULA_IN WHERE CHAVE = 99)
-ORDER BY EXG.ID_PACOTE_GRF)SQL", .rows = 0, .before = {limpa(99), insereNumero(99, 0)}},
+        {.name = "GrfDialogQ_ExpGRFWithoutParameters", .sql = sqlGrfDialogQExpGRF, .rows = 0, .before = {limpa(99), insereNumero(99, 0)}},
         {.name = "GrfDialogQ_Layout", .sql = R"SQL(SELECT LE.ID_LAYOUT_EXP
 ,LE.DESCRICAO
 FROM VORPA_VEN.LAYOUT_EXP LE

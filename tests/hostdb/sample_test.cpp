@@ -232,10 +232,11 @@ void expectNoViolation(Session &s)
         EXPECT_TRUE(rowsOf(s, QStringLiteral("SELECT R.ID_REGISTRO_ABATE FROM VORPA_PEC.REGISTRO_ABATE R WHERE R.%1 IS NOT NULL AND NOT %2").arg(column, there))
                         .empty())
             << "downgraded without a disqualifying anomaly";
-        if (!column.endsWith(QLatin1String("_B")))
+        if (!column.endsWith(QLatin1String("_B"))) {
             EXPECT_TRUE(rowsOf(s, QStringLiteral("SELECT R.ID_REGISTRO_ABATE FROM VORPA_PEC.REGISTRO_ABATE R WHERE R.%1 IS NULL AND %2").arg(column, there))
                             .empty())
                 << "disqualifying anomaly without the downgrade";
+        }
     }
 }
 
