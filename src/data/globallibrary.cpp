@@ -21,14 +21,14 @@ QString connectionName()
     return QLatin1String(TGlobal_Library::kConnectionName);
 }
 
-QString errorText(const QSqlError &e)
+} // namespace
+
+QString DatabaseErrorText(const QSqlError &e)
 {
     if (!e.databaseText().isEmpty())
         return e.databaseText();
     return e.driverText().isEmpty() ? e.text() : e.driverText();
 }
-
-} // namespace
 
 QString TConnectionParams::Value(const QString &name) const
 {
@@ -63,14 +63,14 @@ void SessionSetUp(const QSqlDatabase &db, const QString &rolePassword, const QSt
     // SET ROLE takes no bind; the password was checked to be a plain identifier.
     // Its error is the database's message only: the statement holds the password.
     if (!q.exec(QStringLiteral("SET ROLE VORPA_USER IDENTIFIED BY ") + rolePassword))
-        throw EDatabaseError(errorText(q.lastError()));
+        throw EDatabaseError(DatabaseErrorText(q.lastError()));
     if (!q.exec(QStringLiteral("BEGIN VORPA.SET_NLS_PARAMETERS; END;")))
-        throw EDatabaseError(errorText(q.lastError()));
+        throw EDatabaseError(DatabaseErrorText(q.lastError()));
     if (!q.prepare(QStringLiteral("BEGIN VORPA.PKG_VORPA.SET_EMPRESA(:empresa); END;")))
-        throw EDatabaseError(errorText(q.lastError()));
+        throw EDatabaseError(DatabaseErrorText(q.lastError()));
     q.bindValue(QStringLiteral(":empresa"), CompanyFromText(defaultCompany));
     if (!q.exec())
-        throw EDatabaseError(errorText(q.lastError()));
+        throw EDatabaseError(DatabaseErrorText(q.lastError()));
 }
 
 TGlobal_Library::TGlobal_Library(QObject *parent) : QObject(parent)
@@ -99,7 +99,7 @@ void TGlobal_Library::OpenDBXConnection()
     db.setUserName(dbxParams_.UserName);
     db.setPassword(dbxParams_.Password);
     if (!db.open())
-        throw EDatabaseError(errorText(db.lastError()));
+        throw EDatabaseError(DatabaseErrorText(db.lastError()));
     try {
         SessionSetUp(db, rolePassword, dbxParams_.Value(kDefaultCompany));
     } catch (...) {
@@ -135,10 +135,10 @@ void TGlobal_Library::SetEmpresa(double codigo_empresa)
 {
     QSqlQuery q(DBXConnection());
     if (!q.prepare(QStringLiteral("BEGIN VORPA.PKG_VORPA.SET_EMPRESA(:empresa); END;")))
-        throw EDatabaseError(errorText(q.lastError()));
+        throw EDatabaseError(DatabaseErrorText(q.lastError()));
     q.bindValue(QStringLiteral(":empresa"), codigo_empresa);
     if (!q.exec())
-        throw EDatabaseError(errorText(q.lastError()));
+        throw EDatabaseError(DatabaseErrorText(q.lastError()));
 }
 
 void TGlobal_Library::SaveLog(const QString &msg, const QString &Nome)

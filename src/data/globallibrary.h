@@ -9,6 +9,8 @@
 #include <functional>
 #include <utility>
 
+class QSqlError;
+
 // Parameters of a connection as the host hands them over.
 struct TConnectionParams {
     QString DriverName;
@@ -73,6 +75,9 @@ extern TGlobal_Library *Global_Library;
 // Role, NLS parameters and company, on a session that has just connected.
 // The role password must already be checked. Throws EDatabaseError.
 void SessionSetUp(const QSqlDatabase &db, const QString &rolePassword, const QString &defaultCompany);
+
+// The database's own message of a failure, as the operator is shown it.
+QString DatabaseErrorText(const QSqlError &e);
 
 // "DEFAULT COMPANY" as a number: locale decimal separator; empty or not a number is 0.
 double CompanyFromText(const QString &text);

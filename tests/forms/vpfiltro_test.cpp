@@ -1,0 +1,332 @@
+// The filter panel: its search and clear, its buttons and the image holder
+// their glyphs come from.
+#include "data/errors.h"
+#include "forms/base/dialogs.h"
+#include "forms/base/frmvpreq.h"
+#include "forms/base/numedit.h"
+#include "forms/base/vpfiltro.h"
+
+#include "forms_app.h"
+#include "scripteddialogs.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QStringList>
+#include <QTest>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+
+// A main table that records what the panel asks of it.
+class FakeTable : public TFiltroTable {
+public:
+    QStringList *log;
+    bool emptyAfterOpen = false;
+    bool failOpen = false;
+    bool open = true;
+
+    explicit FakeTable(QStringList *calls) : log(calls) {}
+    void Close() override
+    {
+        log->append(QStringLiteral("Close"));
+        open = false;
+    }
+    void Open() override
+    {
+        log->append(QStringLiteral("Open"));
+        if (failOpen)
+            throw EDatabaseError(QStringLiteral("ORA-00942: table or view does not exist"));
+        open = true;
+    }
+    bool IsEmpty() override { return emptyAfterOpen; }
+};
+
+class FilterPanelTest : public ::testing::Test {
+protected:
+    void SetUp() override { formstest::ensureApplication(); }
+    void TearDown() override { setDialogs(previous_); }
+
+    ScriptedDialogs scripted_;
+    QStringList calls_;
+    FakeTable table_{&calls_};
+
+private:
+    Dialogs *previous_ = setDialogs(&scripted_);
+};
+
+TEST_F(FilterPanelTest, ParamWithoutMainTableFailsBeforeAnythingElse)
+{
+    QWidget form;
+    TvpFiltro panel(&form);
+    panel.OnParam = [&](QObject *) { calls_.append(QStringLiteral("OnParam")); };
+    try {
+        panel.Param();
+        FAIL() << "no error";
+    } catch (const EModuleError &e) {
+        EXPECT_EQ(e.Message(), QStringLiteral("Propriedade MainTable não Informada"));
+    }
+    EXPECT_TRUE(calls_.isEmpty());
+}
+
+TEST_F(FilterPanelTest, ParamBindsThenReopens)
+{
+    QWidget form;
+    TvpFiltro panel(&form);
+    panel.BrivantoOptions().SetMainTable(&table_);
+    QObject *sender = nullptr;
+    panel.OnParam = [&](QObject *s) {
+        sender = s;
+        calls_.append(QStringLiteral("OnParam"));
+    };
+    panel.Param();
+    EXPECT_EQ(calls_, QStringList({"OnParam", "Close", "Open"}));
+    EXPECT_EQ(sender, &panel);
+    // Without a handler the data set is reopened all the same.
+    calls_.clear();
+    panel.OnParam = nullptr;
+    panel.Param();
+    EXPECT_EQ(calls_, QStringList({"Close", "Open"}));
+}
+
+TEST_F(FilterPanelTest, EmptyResultReportedOnlyWhenAsked)
+{
+    const struct {
+        const char *name;
+        bool empty;
+        bool show;
+        const char *message; // nullptr: keep the default
+        const char *raised;  // nullptr: nothing raised
+    } cases[] = {
+        {"empty, reported", true, true, "Nenhum lote encontrado", "Nenhum lote encontrado"},
+        {"empty, reported with the default text", true, true, nullptr, "<...>"},
+        {"empty, not reported", true, false, "Nenhum lote encontrado", nullptr},
+        {"rows found", false, true, "Nenhum lote encontrado", nullptr},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        QWidget form;
+        TvpFiltro panel(&form);
+        EXPECT_FALSE(panel.BrivantoOptions().ShowMessage());
+        table_.emptyAfterOpen = c.empty;
+        panel.BrivantoOptions().SetMainTable(&table_);
+        panel.BrivantoOptions().SetShowMessage(c.show);
+        if (c.message)
+            panel.BrivantoOptions().SetMsgNotFound(QString::fromUtf8(c.message));
+        QString raised;
+        try {
+            panel.Param();
+        } catch (const EModuleError &e) {
+            raised = e.Message();
+        }
+        EXPECT_EQ(raised, c.raised ? QString::fromUtf8(c.raised) : QString());
+        // The data set stays open either way.
+        EXPECT_TRUE(table_.open);
+    }
+}
+
+TEST_F(FilterPanelTest, ReopenErrorsPropagateUnchanged)
+{
+    QWidget form;
+    TvpFiltro panel(&form);
+    table_.failOpen = true;
+    panel.BrivantoOptions().SetMainTable(&table_);
+    panel.BrivantoOptions().SetShowMessage(true);
+    EXPECT_THROW(
+        {
+            try {
+                panel.Param();
+            } catch (const EDatabaseError &e) {
+                EXPECT_EQ(e.Message(), QStringLiteral("ORA-00942: table or view does not exist"));
+                throw;
+            }
+        },
+        EDatabaseError);
+}
+
+TEST_F(FilterPanelTest, SearchButtonErrorsReachTheDefaultErrorDisplay)
+{
+    QWidget form;
+    TvpFiltro panel(&form);
+    scripted_.Expect(TMessageKind::Exception);
+    panel.Button()->click();
+    ASSERT_EQ(scripted_.Messages().size(), 1);
+    EXPECT_EQ(scripted_.Messages()[0].text, QStringLiteral("Propriedade MainTable não Informada"));
+
+    panel.BrivantoOptions().SetMainTable(&table_);
+    panel.Button()->click();
+    EXPECT_EQ(calls_, QStringList({"Close", "Open"}));
+}
+
+class LineEditSubclass : public QLineEdit {
+public:
+    using QLineEdit::QLineEdit;
+};
+
+class ComboSubclass : public QComboBox {
+public:
+    using QComboBox::QComboBox;
+};
+
+// A panel holding one input of every kind Clear tells apart.
+struct ClearFixture {
+    QWidget form;
+    TvpFiltro *panel = new TvpFiltro(&form);
+    QLineEdit *edit = new QLineEdit(QStringLiteral("lote 12"), panel);
+    TNumEdit *num = new TNumEdit(panel);
+    LineEditSubclass *derivedEdit = new LineEditSubclass(QStringLiteral("fica"), panel);
+    TDateEdit *date = new TDateEdit(panel);
+    QComboBox *combo = new QComboBox(panel);
+    ComboSubclass *derivedCombo = new ComboSubclass(panel);
+    QCheckBox *check = new QCheckBox(panel);
+    QWidget *group = new QWidget(panel);
+    QLineEdit *grandchild = new QLineEdit(QStringLiteral("neto"), group);
+    QLineEdit *outside = new QLineEdit(QStringLiteral("fora"), &form);
+
+    ClearFixture()
+    {
+        num->SetValue(42);
+        date->SetDate(QDate(2026, 3, 14));
+        for (QComboBox *c : {combo, static_cast<QComboBox *>(derivedCombo)}) {
+            c->addItems({QStringLiteral("Todos"), QStringLiteral("Macho"), QStringLiteral("Fêmea")});
+            c->setCurrentIndex(2);
+        }
+        check->setChecked(true);
+    }
+
+    void expectCleared() const
+    {
+        EXPECT_TRUE(edit->text().isEmpty());
+        EXPECT_TRUE(num->text().isEmpty());
+        EXPECT_EQ(num->Value(), 0);
+        EXPECT_FALSE(date->Date().isValid());
+        EXPECT_EQ(combo->currentIndex(), 0);
+        expectUntouchedOthers();
+    }
+    void expectUntouched() const
+    {
+        EXPECT_EQ(edit->text(), QStringLiteral("lote 12"));
+        EXPECT_EQ(num->Value(), 42);
+        EXPECT_EQ(date->Date(), QDate(2026, 3, 14));
+        EXPECT_EQ(combo->currentIndex(), 2);
+        expectUntouchedOthers();
+    }
+    void expectUntouchedOthers() const
+    {
+        EXPECT_EQ(derivedEdit->text(), QStringLiteral("fica"));
+        EXPECT_EQ(derivedCombo->currentIndex(), 2);
+        EXPECT_TRUE(check->isChecked());
+        EXPECT_EQ(grandchild->text(), QStringLiteral("neto"));
+        EXPECT_EQ(outside->text(), QStringLiteral("fora"));
+    }
+};
+
+TEST_F(FilterPanelTest, ClearEmptiesDirectInputsOfExactClassesOnly)
+{
+    ClearFixture f;
+    f.panel->BrivantoOptions().SetMainTable(&table_);
+    f.panel->Clear();
+    f.expectCleared();
+    EXPECT_EQ(calls_, QStringList({"Close"}));
+    EXPECT_FALSE(table_.open);
+}
+
+TEST_F(FilterPanelTest, ClearButtonWithoutMainTable)
+{
+    ClearFixture f;
+    f.panel->BtnClear()->click();
+    f.expectCleared();
+}
+
+TEST_F(FilterPanelTest, ClearLeavesInputsOfAFormBehindTheActiveOne)
+{
+    ClearFixture f;
+    f.form.show();
+    QWidget front;
+    front.show();
+    QApplication::setActiveWindow(&front);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&front));
+    f.panel->BrivantoOptions().SetMainTable(&table_);
+    f.panel->Clear();
+    EXPECT_FALSE(table_.open);
+    f.expectUntouched();
+
+    QApplication::setActiveWindow(&f.form);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&f.form));
+    f.panel->Clear();
+    f.expectCleared();
+}
+
+TEST_F(FilterPanelTest, DateEditCanBeEmpty)
+{
+    TDateEdit date;
+    EXPECT_FALSE(date.Date().isValid());
+    date.SetDate(QDate(2026, 12, 15));
+    EXPECT_EQ(date.Date(), QDate(2026, 12, 15));
+    EXPECT_EQ(date.text(), QStringLiteral("15/12/2026"));
+    date.ClearDate();
+    EXPECT_FALSE(date.Date().isValid());
+    EXPECT_TRUE(date.text().trimmed().isEmpty());
+}
+
+TEST_F(FilterPanelTest, PanelSitsOnTopWithItsButtons)
+{
+    QWidget form;
+    form.resize(600, 400);
+    TvpFiltro panel(&form);
+    EXPECT_EQ(panel.geometry(), QRect(0, 0, 600, 50));
+    form.show();
+    form.resize(800, 400);
+    EXPECT_EQ(panel.width(), 800);
+    EXPECT_EQ(panel.Panel()->geometry(), QRect(800 - 29, 0, 29, 50));
+    EXPECT_EQ(panel.Button()->parentWidget(), panel.Panel());
+    EXPECT_EQ(panel.BtnClear()->parentWidget(), panel.Panel());
+    EXPECT_TRUE(panel.Button()->autoRaise());
+    EXPECT_TRUE(panel.BtnClear()->autoRaise());
+    EXPECT_FALSE(panel.Button()->icon().isNull());
+    EXPECT_FALSE(panel.BtnClear()->icon().isNull());
+
+    // In a form with a layout the panel goes first.
+    QWidget laidOut;
+    auto *layout = new QVBoxLayout(&laidOut);
+    layout->addWidget(new QLineEdit(&laidOut));
+    auto *top = new TvpFiltro(&laidOut);
+    EXPECT_EQ(layout->indexOf(top), 0);
+}
+
+TEST_F(FilterPanelTest, HintButtonSetsBothHints)
+{
+    QWidget form;
+    TvpFiltro panel(&form);
+    panel.BrivantoOptions().SetHintButton(QStringLiteral("Localizar lotes"));
+    EXPECT_EQ(panel.BrivantoOptions().HintButton(), QStringLiteral("Localizar lotes"));
+    EXPECT_EQ(panel.Button()->toolTip(), QStringLiteral("Localizar lotes"));
+    EXPECT_EQ(panel.BtnClear()->toolTip(), QStringLiteral("Limpar Filtro"));
+}
+
+TEST(ImageHolder, PicturesComeFromTheResources)
+{
+    formstest::ensureApplication();
+    const TFrmVpImagem images;
+    const struct {
+        const char *name;
+        QPixmap picture;
+        QSize size;
+    } cases[] = {
+        {"search glyph", images.spdImagem(), QSize(16, 16)},
+        {"clear glyph", images.spdClear(), QSize(16, 16)},
+        {"Image1", images.Image1(), QSize(25, 25)},
+        {"Image2", images.Image2(), QSize(41, 41)},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_FALSE(c.picture.isNull());
+        EXPECT_EQ(c.picture.size(), c.size);
+    }
+}
+
+} // namespace
