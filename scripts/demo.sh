@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Sets everything up, builds, and runs the main job on the embedded sample database.
+# Sets everything up, builds, and opens the module's screen through host-demo
+# on the embedded sample database (grabbed to a picture when there is no display).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
@@ -19,3 +20,12 @@ echo "Lots of the sample slaughter day $day, read through the HOSTDB driver with
             WHERE OC.ID_ORDEM_COMPRA_GADO = LA.ID_ORDEM_COMPRA_GADO) L, VORPA_PEC.DESTINO_ABATE DA
     WHERE DA.ID_DESTINO_ABATE(+) = L.ID_DESTINO_ABATE AND L.DATA = :DATA
     ORDER BY L.CODIGO_EMPRESA_OC, L.SEQUENCIA"
+
+echo
+if [ -z "${DISPLAY:-}" ]; then
+  # No display: a virtual one, and the screen is grabbed instead of waiting for a person.
+  xvfb-run -a ./build/bin/host-demo --database sample/sample.db --screenshot sample/screen.png
+  echo "The module's screen is in $PWD/sample/screen.png"
+else
+  ./build/bin/host-demo --database sample/sample.db
+fi

@@ -58,7 +58,7 @@ void openBrowser(bool modal)
     const double local = DateTimeToDays(workstationNow());
     if (!modal) {
         // Closing only hides it; it stays until the module is unloaded.
-        browser->show();
+        browser->Show();
         return;
     }
     if (servidor - 0.125 > local || servidor + 0.125 < local) {
@@ -66,7 +66,7 @@ void openBrowser(bool modal)
                              TMsgDlgType::Warning, TMsgDlgButtons::OK);
         return;
     }
-    showModal(browser);
+    browser->ShowModal();
 }
 
 } // namespace

@@ -1,17 +1,76 @@
 #pragma once
-// The slaughter-lot browser, the screen the host opens.
-#include <QDialog>
-#include <QPointer>
+// The slaughter-lot browser, the screen the host opens: the day's tracked
+// lots of a company, the whole-day reorganization of the slaughter sequence,
+// its undo and history, and the way into a lot's detail.
+#include "forms/base/baseforms.h"
 
-// Only the shell for now: caption and life cycle. The lot browser's lists,
-// filters and buttons will be built in here.
-class TF_ManutencaoBrincos : public QDialog {
+#include <QPointer>
+#include <functional>
+#include <memory>
+
+class QLabel;
+class TDateEdit;
+class TDBGrid;
+class TDBLookupComboBox;
+class TvpFiltro;
+
+class TF_ManutencaoBrincos : public TCF_EntryGrid7 {
     Q_OBJECT
 
 public:
     explicit TF_ManutencaoBrincos(QWidget *owner = nullptr);
+    ~TF_ManutencaoBrincos() override;
+
+    // What the screens opened from here read of the lot context.
+    TvpFiltro *Panel1 = nullptr;
+    TDBLookupComboBox *DBLookupComboBoxEmpresa = nullptr;
+    TDateEdit *cxDateEditDataAbate = nullptr;
+    TDBGrid *cds_brincos = nullptr;
+    TQuery Q_Empresa{QStringLiteral("Q_Empresa")};
+    TDataSetProvider dsp_Empresa{&Q_Empresa, QStringLiteral("dsp_Empresa")};
+    ClientDataSet cds_Empresa{QStringLiteral("cds_Empresa")};
+    TDataSource ds_Empresa{&cds_Empresa};
+    // Stays open while the screen exists.
+    TQuery Q_VerificaPermissao{QStringLiteral("Q_VerificaPermissao")};
+    // The user may view traceability data.
+    bool Permitido = false;
+
+    TQuery Q_VerificaAbate{QStringLiteral("Q_VerificaAbate")};
+    TQuery Q_VerificaSequenciaOrganizada{QStringLiteral("Q_VerificaSequenciaOrganizada")};
+    TQuery Q_ReorganizaSeq{QStringLiteral("Q_ReorganizaSeq")};
+    TQuery Q_DesfazerReorganizacaoSequencia{QStringLiteral("Q_DesfazerReorganizacaoSequencia")};
+
+    QWidget *ToolButton1 = nullptr;
+    QToolButton *b_historicoReorganizacao = nullptr;
+    QToolButton *b_Reorganizar = nullptr;
+    QToolButton *b_DesfazerReorganizacao = nullptr;
+
+    void PassaParametroMainQry();
+    void B_LocalizaClick();
+    void B_AlteraClick();
+    void b_ReorganizarClick();
+    void b_DesfazerReorganizacaoClick();
+    void b_historicoReorganizacaoClick();
+    void Main_CDSAfterOpen(TDataSet &DataSet) override;
+
+    // Makes the lot detail for a lot: the form, its lot already bound. Set by
+    // the lot detail's own code; without it "&Detalhe" opens nothing.
+    using TDetalheFactory = std::function<QDialog *(TF_ManutencaoBrincos &browser, qint64 idLoteAbate)>;
+    static void SetDetalheFactory(TDetalheFactory factory);
+
+protected:
+    void FormCreate() override;
+    void FormShow() override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void arrangeToolBar();
+    void dayOperation(TQuery &block, const QString &question, const QString &success);
+    QVariant empresa() const;
 };
 
 // The newest browser while it exists; the lot detail and the history read
 // the lot context through it.
 extern QPointer<TF_ManutencaoBrincos> F_ManutencaoBrincos;
+// The lot detail while it is open.
+extern QPointer<QDialog> F_ManutencaoBrincosDetalhe;

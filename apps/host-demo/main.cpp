@@ -1,0 +1,370 @@
+// A host program for the module: loads the library at run time as the real
+// host does (never linked), connects it to a stand-in database, opens the
+// screen modally, then releases and unloads it.
+//
+// With --screenshot the run drives itself: every message box on the way and
+// then the module's screen are grabbed to PNG files and closed, so nobody has
+// to be at the keyboard (Xvfb, QT_QPA_PLATFORM=offscreen).
+#include "database.h"
+
+#include <QApplication>
+#include <QCommandLineParser>
+#include <QDate>
+#include <QDialog>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLibrary>
+#include <QMessageBox>
+#include <QPixmap>
+#include <QPointer>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+#include <mutex>
+#include <optional>
+#include <thread>
+
+namespace {
+
+// What the module reads (its deployment settings).
+constexpr const char *kSettingsVariable = "MANUTENCAOBRINCOS_SETTINGS";
+constexpr const char *kSettingsFileName = "manutencaobrincos.ini";
+
+using DBSyncXEFn = void (*)(std::int32_t, std::int32_t, const char *);
+using ExFn = void (*)(std::int32_t, bool);
+using LibExitFn = void (*)();
+using LastErrorFn = const char *(*)();
+
+void out(const QString &line)
+{
+    std::fprintf(stdout, "%s\n", line.toLocal8Bit().constData());
+    std::fflush(stdout);
+}
+
+void err(const QString &line)
+{
+    std::fprintf(stderr, "host-demo: %s\n", line.toLocal8Bit().constData());
+    std::fflush(stderr);
+}
+
+struct Options {
+    QString database;
+    QString user;
+    QString password;
+    int company = 1;
+    QString library;
+    QString screenshot;
+    int timeoutSeconds = 60;
+};
+
+std::optional<Options> parseOptions(const QApplication &app)
+{
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral(
+        "Loads the ear-tag maintenance module as the host does and opens \"Consulta de Rastreabilidade\" "
+        "on a stand-in database."));
+    parser.addHelpOption();
+    const QString defaultLibrary = QDir::cleanPath(QCoreApplication::applicationDirPath() + QLatin1Char('/')
+                                                   + QStringLiteral(HOST_DEMO_LIBRARY_DIR "/" HOST_DEMO_LIBRARY_NAME));
+    const QCommandLineOption database(
+        QStringLiteral("database"), QStringLiteral("Stand-in database file; made with today's sample day when missing."),
+        QStringLiteral("FILE"), QStringLiteral("sample/sample.db"));
+    const QCommandLineOption user(QStringLiteral("user"), QStringLiteral("Database user."), QStringLiteral("NAME"),
+                                  QLatin1String(hostdb::SampleCredentials::user));
+    const QCommandLineOption password(QStringLiteral("password"), QStringLiteral("Password of the user."),
+                                      QStringLiteral("TEXT"), QLatin1String(hostdb::SampleCredentials::password));
+    const QCommandLineOption company(QStringLiteral("company"), QStringLiteral("Default company of the session."),
+                                     QStringLiteral("N"), QStringLiteral("1"));
+    const QCommandLineOption library(QStringLiteral("library"), QStringLiteral("The module library to load."),
+                                     QStringLiteral("PATH"), defaultLibrary);
+    const QCommandLineOption screenshot(
+        QStringLiteral("screenshot"),
+        QStringLiteral("Grab the screen to FILE (PNG) and close it; message boxes go to FILE-msg1, -msg2, ..."),
+        QStringLiteral("FILE"));
+    const QCommandLineOption timeout(QStringLiteral("timeout"),
+                                     QStringLiteral("With --screenshot: give up after this many seconds."),
+                                     QStringLiteral("SECONDS"), QStringLiteral("60"));
+    parser.addOptions({database, user, password, company, library, screenshot, timeout});
+    parser.process(app);
+    if (!parser.positionalArguments().isEmpty()) {
+        err(QStringLiteral("unexpected argument %1").arg(parser.positionalArguments().first()));
+        return std::nullopt;
+    }
+
+    Options o;
+    o.database = QFileInfo(parser.value(database)).absoluteFilePath();
+    o.user = parser.value(user);
+    o.password = parser.value(password);
+    o.library = parser.value(library);
+    if (parser.isSet(screenshot))
+        o.screenshot = QFileInfo(parser.value(screenshot)).absoluteFilePath();
+    bool ok = false;
+    o.company = parser.value(company).toInt(&ok);
+    if (!ok) {
+        err(QStringLiteral("--company needs a number"));
+        return std::nullopt;
+    }
+    o.timeoutSeconds = parser.value(timeout).toInt(&ok);
+    if (!ok || o.timeoutSeconds <= 0) {
+        err(QStringLiteral("--timeout needs a positive number of seconds"));
+        return std::nullopt;
+    }
+    return o;
+}
+
+bool ensureDatabase(const QString &path)
+{
+    if (QFileInfo::exists(path))
+        return true;
+    try {
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        hostdb::InitOptions init;
+        init.date = QDate::currentDate();
+        hostdb::createDatabase(path, init);
+        out(QStringLiteral("created %1 (sample day %2)").arg(path, init.date.toString(QStringLiteral("dd/MM/yyyy"))));
+        return true;
+    } catch (const std::exception &e) {
+        err(QStringLiteral("cannot create %1: %2").arg(path, QString::fromLocal8Bit(e.what())));
+        return false;
+    }
+}
+
+// The deployment settings the stand-in needs; the file holds the role
+// password, so only this account may read it.
+bool writeSettings(const QTemporaryDir &dir)
+{
+    const QString path = dir.filePath(QLatin1String(kSettingsFileName));
+    QString role = QLatin1String(hostdb::SampleCredentials::rolePassword);
+    if (role.contains(QLatin1Char('#')) || role.contains(QLatin1Char(';')))
+        role = QLatin1Char('"') + role + QLatin1Char('"');
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        err(QStringLiteral("cannot write %1: %2").arg(path, file.errorString()));
+        return false;
+    }
+    file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    file.write(QStringLiteral("[Database]\nDriver=HOSTDB\nRolePassword=%1\n").arg(role).toUtf8());
+    file.close();
+    qputenv(kSettingsVariable, QFile::encodeName(path));
+    return true;
+}
+
+// Gives up on a run that neither finishes nor lets the event loop turn (a
+// blocked UI thread never fires a QTimer).
+class Watchdog {
+public:
+    explicit Watchdog(int seconds)
+        : thread_([this, seconds] {
+              std::unique_lock lock(mutex_);
+              if (!done_.wait_for(lock, std::chrono::seconds(seconds), [this] { return finished_; })) {
+                  std::fprintf(stderr, "host-demo: timed out after %d s without the module's screen being captured\n",
+                               seconds);
+                  std::fflush(stderr);
+                  std::_Exit(3);
+              }
+          })
+    {
+    }
+    ~Watchdog()
+    {
+        {
+            std::lock_guard lock(mutex_);
+            finished_ = true;
+        }
+        done_.notify_one();
+        thread_.join();
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable done_;
+    bool finished_ = false;
+    std::thread thread_; // last: starts once the rest is ready
+};
+
+// Watches for windows the module shows and grabs them.
+class Capturer : public QObject {
+public:
+    explicit Capturer(const QString &file) : file_(file)
+    {
+        timer_.setInterval(100);
+        connect(&timer_, &QTimer::timeout, this, &Capturer::poll);
+        timer_.start();
+    }
+
+    bool screenCaptured() const { return screenCaptured_; }
+    bool failed() const { return failed_; }
+
+private:
+    QString messageFile(int n) const
+    {
+        const QFileInfo info(file_);
+        const QString suffix = info.suffix().isEmpty() ? QString() : QLatin1Char('.') + info.suffix();
+        return info.dir().filePath(info.completeBaseName() + QStringLiteral("-msg%1").arg(n) + suffix);
+    }
+
+    bool save(QWidget *window, const QString &file)
+    {
+        QDir().mkpath(QFileInfo(file).absolutePath());
+        if (window->grab().save(file, "PNG"))
+            return true;
+        err(QStringLiteral("cannot write %1").arg(file));
+        failed_ = true;
+        return false;
+    }
+
+    void poll()
+    {
+        // The host shows no windows of its own: every visible one is the module's.
+        QList<QWidget *> shown;
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (w->isVisible())
+                shown.append(w);
+        QWidget *modal = QApplication::activeModalWidget();
+
+        QMessageBox *box = qobject_cast<QMessageBox *>(modal);
+        for (int i = 0; !box && i < shown.size(); ++i)
+            box = qobject_cast<QMessageBox *>(shown[i]);
+        if (box) {
+            closeMessage(box);
+            return;
+        }
+
+        QWidget *screen = modal && modal->isVisible() ? modal : (shown.isEmpty() ? nullptr : shown.first());
+        // Seen on two ticks in a row, so whatever it queued on showing (its
+        // data) has run before the grab.
+        if (!screen || screen != candidate_) {
+            candidate_ = screen;
+            return;
+        }
+        candidate_ = nullptr;
+        if (screenCaptured_) {
+            // Only the first screen is the picture; anything after it is just closed.
+            out(QStringLiteral("closed: %1").arg(screen->windowTitle()));
+        } else if (save(screen, file_)) {
+            screenCaptured_ = true;
+            out(QStringLiteral("captured: %1 -> %2").arg(screen->windowTitle(), file_));
+        }
+        if (auto *dialog = qobject_cast<QDialog *>(screen))
+            dialog->reject();
+        else
+            screen->close();
+    }
+
+    void closeMessage(QMessageBox *box)
+    {
+        const QString file = messageFile(++messages_);
+        if (save(box, file))
+            out(QStringLiteral("message: %1 -> %2").arg(box->text().simplified(), file));
+        QAbstractButton *button = box->defaultButton();
+        if (!button)
+            button = box->escapeButton();
+        if (!button && !box->buttons().isEmpty())
+            button = box->buttons().first();
+        if (button)
+            button->click();
+        else
+            box->reject();
+    }
+
+    QString file_;
+    QTimer timer_;
+    QPointer<QWidget> candidate_;
+    int messages_ = 0;
+    bool screenCaptured_ = false;
+    bool failed_ = false;
+};
+
+template <typename F>
+F resolve(QLibrary &library, const char *name)
+{
+    auto fn = reinterpret_cast<F>(library.resolve(name));
+    if (!fn)
+        err(QStringLiteral("%1 does not export %2").arg(library.fileName(), QLatin1String(name)));
+    return fn;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("host-demo"));
+    const std::optional<Options> options = parseOptions(app);
+    if (!options)
+        return 2;
+
+    if (!ensureDatabase(options->database))
+        return 1;
+    QTemporaryDir settingsDir;
+    if (!settingsDir.isValid()) {
+        err(QStringLiteral("no temporary folder for the settings: %1").arg(settingsDir.errorString()));
+        return 1;
+    }
+    if (!writeSettings(settingsDir))
+        return 1;
+    // The HOSTDB driver plugin of this build.
+    QCoreApplication::addLibraryPath(
+        QDir::cleanPath(QCoreApplication::applicationDirPath() + QStringLiteral("/" HOST_DEMO_PLUGIN_DIR)));
+
+    QLibrary module(options->library);
+    if (!module.load()) {
+        err(QStringLiteral("cannot load %1: %2").arg(options->library, module.errorString()));
+        return 1;
+    }
+    const auto DBSyncXE = resolve<DBSyncXEFn>(module, "DBSyncXE");
+    const auto Ex_F_ManutencaoBrincos = resolve<ExFn>(module, "Ex_F_ManutencaoBrincos");
+    const auto LibExit = resolve<LibExitFn>(module, "LibExit");
+    const auto ModuleLastError = resolve<LastErrorFn>(module, "ModuleLastError");
+    if (!DBSyncXE || !Ex_F_ManutencaoBrincos || !LibExit || !ModuleLastError) {
+        module.unload();
+        return 1;
+    }
+
+    std::optional<Watchdog> watchdog;
+    std::optional<Capturer> capturer;
+    if (!options->screenshot.isEmpty()) {
+        watchdog.emplace(options->timeoutSeconds);
+        capturer.emplace(options->screenshot);
+    }
+
+    // The connection text as the host builds it, in the system's code page.
+    const QByteArray text = QStringLiteral("SERVER NAME=%1\r\nUSER NAME=%2\r\nPASSWORD=%3\r\nDEFAULT COMPANY=%4\r\n")
+                                .arg(options->database, options->user, options->password)
+                                .arg(options->company)
+                                .toLocal8Bit();
+    QString failure;
+    DBSyncXE(0, 0, text.constData());
+    failure = QString::fromLocal8Bit(ModuleLastError());
+    if (failure.isEmpty()) {
+        Ex_F_ManutencaoBrincos(0, true);
+        failure = QString::fromLocal8Bit(ModuleLastError());
+    }
+    LibExit();
+    if (failure.isEmpty())
+        failure = QString::fromLocal8Bit(ModuleLastError());
+
+    int code = 0;
+    if (!failure.isEmpty()) {
+        err(QStringLiteral("the module failed: %1").arg(failure));
+        code = 1;
+    } else if (capturer && capturer->failed()) {
+        code = 1;
+    } else if (capturer && !capturer->screenCaptured()) {
+        err(QStringLiteral("the module showed no screen to capture"));
+        code = 1;
+    }
+    capturer.reset();
+    watchdog.reset();
+    if (!module.unload())
+        err(QStringLiteral("cannot unload %1: %2").arg(options->library, module.errorString()));
+    return code;
+}

@@ -1,0 +1,342 @@
+#include "forms/base/dbgrid.h"
+
+#include "data/dataset/dataset.h"
+#include "forms/base/modal.h"
+
+#include <QHeaderView>
+#include <QPainter>
+
+bool TDBGridSortModel::lessThan(const QModelIndex &left, const QModelIndex &right) const
+{
+    const QVariant l = left.data(TDBGridModel::SortRole);
+    const QVariant r = right.data(TDBGridModel::SortRole);
+    const bool lNull = l.isNull() || !l.isValid();
+    const bool rNull = r.isNull() || !r.isValid();
+    if (lNull || rNull)
+        return lNull && !rNull;
+    if (l.typeId() == QMetaType::QString && r.typeId() == QMetaType::QString)
+        return QString::localeAwareCompare(l.toString(), r.toString()) < 0;
+    const QPartialOrdering order = QVariant::compare(l, r);
+    if (order != QPartialOrdering::Unordered)
+        return order == QPartialOrdering::Less;
+    return QString::localeAwareCompare(l.toString(), r.toString()) < 0;
+}
+
+TDBGrid::TDBGrid(QWidget *parent)
+    : QTableView(parent), model_(new TDBGridModel(this)), proxy_(new TDBGridSortModel(this))
+{
+    proxy_->setSourceModel(model_);
+    proxy_->setSortRole(TDBGridModel::SortRole);
+    setModel(proxy_);
+    setSelectionBehavior(QAbstractItemView::SelectRows);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::SelectedClicked |
+                    QAbstractItemView::EditKeyPressed | QAbstractItemView::AnyKeyPressed);
+    setSortingEnabled(false); // header clicks are ours: some columns do not sort
+    horizontalHeader()->setSectionsClickable(true);
+    horizontalHeader()->setSortIndicatorShown(false);
+    verticalHeader()->hide();
+
+    connect(horizontalHeader(), &QHeaderView::sectionClicked, this, &TDBGrid::headerClicked);
+    connect(model_, &TDBGridModel::currentRowChanged, this, &TDBGrid::followDataSet);
+    connect(model_, &TDBGridModel::columnsChanged, this, &TDBGrid::rebuildDelegates);
+    connect(this, &QAbstractItemView::clicked, this, [this](const QModelIndex &index) {
+        if (!OnCellClick || !index.isValid())
+            return;
+        TDBGridColumn &column = Column(index.column());
+        guarded([&] { OnCellClick(*this, column); });
+    });
+    connect(this, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex &) {
+        if (OnDblClick)
+            guarded([&] { OnDblClick(*this); });
+    });
+}
+
+TDBGrid::~TDBGrid()
+{
+    // The delegates point at columns the model owns.
+    for (int i = 0; i < delegates_.size(); ++i)
+        setItemDelegateForColumn(i, nullptr);
+    qDeleteAll(delegates_);
+    delegates_.clear();
+}
+
+void TDBGrid::SetDataSource(TDataSource *source) { model_->SetDataSource(source); }
+
+TDBGridColumn &TDBGrid::AddColumn(const QString &fieldName, TDBGridColumnKind kind)
+{
+    return model_->AddColumn(fieldName, kind);
+}
+
+TDBGridColumn *TDBGrid::ColumnByField(const QString &fieldName) const
+{
+    const int column = model_->ColumnOfField(fieldName);
+    return column >= 0 ? &model_->Column(column) : nullptr;
+}
+
+void TDBGrid::UpdateColumns() { model_->ColumnsChanged(); }
+
+void TDBGrid::rebuildDelegates()
+{
+    QList<TDBGridDelegate *> old = delegates_;
+    delegates_.clear();
+    for (int i = 0; i < old.size(); ++i)
+        setItemDelegateForColumn(i, nullptr);
+    for (int i = 0; i < model_->ColumnCount(); ++i) {
+        TDBGridColumn &column = model_->Column(i);
+        TDBGridDelegate *delegate = CreateDBGridDelegate(model_, &column, this);
+        delegates_.append(delegate);
+        setItemDelegateForColumn(i, delegate);
+        setColumnHidden(i, !column.Visible);
+        if (column.Width > 0)
+            setColumnWidth(i, column.Width);
+    }
+    if (sortColumn_ >= model_->ColumnCount())
+        ClearSort();
+    // Columns added after the source: the view can show the current record only now.
+    if (!currentIndex().isValid() && DataSet() && DataSet()->Active())
+        followDataSet(DataSet()->CurrentRow());
+    // An editor may still be closing on an old delegate.
+    for (TDBGridDelegate *delegate : old)
+        delegate->deleteLater();
+}
+
+void TDBGrid::SetReadOnly(bool readOnly)
+{
+    if (readOnly && state() == QAbstractItemView::EditingState)
+        PostEditor();
+    model_->SetReadOnly(readOnly);
+}
+
+void TDBGrid::SetFitColumns(bool fit)
+{
+    horizontalHeader()->setSectionResizeMode(fit ? QHeaderView::Stretch : QHeaderView::Interactive);
+}
+
+void TDBGrid::headerClicked(int section)
+{
+    if (section < 0 || section >= ColumnCount() || !Column(section).Sortable)
+        return;
+    const Qt::SortOrder order =
+        section == sortColumn_ && sortOrder_ == Qt::AscendingOrder ? Qt::DescendingOrder : Qt::AscendingOrder;
+    SortByField(Column(section).FieldName, order);
+}
+
+void TDBGrid::SortByField(const QString &fieldName, Qt::SortOrder order)
+{
+    const int column = model_->ColumnOfField(fieldName);
+    if (column < 0)
+        return;
+    sortColumn_ = column;
+    sortOrder_ = order;
+    if (!ServerSideSort)
+        proxy_->sort(column, order);
+    horizontalHeader()->setSortIndicatorShown(true);
+    horizontalHeader()->setSortIndicator(column, order);
+    if (OnSortChanged)
+        guarded([&] { OnSortChanged(*this, Column(column).FieldName, order); });
+}
+
+QString TDBGrid::SortField() const
+{
+    return sortColumn_ >= 0 && sortColumn_ < ColumnCount() ? Column(sortColumn_).FieldName : QString();
+}
+
+void TDBGrid::ClearSort()
+{
+    sortColumn_ = -1;
+    sortOrder_ = Qt::AscendingOrder;
+    proxy_->sort(-1);
+    horizontalHeader()->setSortIndicatorShown(false);
+}
+
+int TDBGrid::DisplayRowCount() const { return proxy_->rowCount(); }
+
+int TDBGrid::DataRowOfDisplayRow(int displayRow) const
+{
+    if (displayRow < 0 || displayRow >= proxy_->rowCount())
+        return -1;
+    return proxy_->mapToSource(proxy_->index(displayRow, 0)).row();
+}
+
+int TDBGrid::DisplayRowOfDataRow(int dataRow) const
+{
+    if (dataRow < 0 || dataRow >= model_->rowCount() || model_->columnCount() == 0)
+        return -1;
+    return proxy_->mapFromSource(model_->index(dataRow, 0)).row();
+}
+
+QString TDBGrid::DisplayText(int displayRow, const QString &fieldName) const
+{
+    const int row = DataRowOfDisplayRow(displayRow);
+    return row < 0 ? QString() : model_->FieldText(row, fieldName);
+}
+
+QVariant TDBGrid::RowValue(int displayRow, const QString &fieldName) const
+{
+    const int row = DataRowOfDisplayRow(displayRow);
+    return row < 0 ? QVariant() : model_->FieldValue(row, fieldName);
+}
+
+int TDBGrid::FocusedDisplayRow() const
+{
+    const QModelIndex current = currentIndex();
+    return current.isValid() ? current.row() : -1;
+}
+
+void TDBGrid::FocusDisplayRow(int displayRow)
+{
+    if (displayRow < 0 || displayRow >= proxy_->rowCount() || proxy_->columnCount() == 0)
+        return;
+    const int column = currentIndex().isValid() ? currentIndex().column() : firstVisibleColumn();
+    setCurrentIndex(proxy_->index(displayRow, column));
+}
+
+TDBGridColumn *TDBGrid::FocusedColumn() const
+{
+    const QModelIndex current = currentIndex();
+    if (!current.isValid() || current.column() >= ColumnCount())
+        return nullptr;
+    return &Column(current.column());
+}
+
+void TDBGrid::SetFocusedColumn(const QString &fieldName)
+{
+    const int column = model_->ColumnOfField(fieldName);
+    if (column < 0 || proxy_->rowCount() == 0)
+        return;
+    int row = currentIndex().isValid() ? currentIndex().row() : DisplayRowOfDataRow(DataSet() ? DataSet()->CurrentRow() : -1);
+    if (row < 0)
+        row = 0;
+    setCurrentIndex(proxy_->index(row, column));
+}
+
+void TDBGrid::PostEditor()
+{
+    if (state() != QAbstractItemView::EditingState)
+        return;
+    if (QWidget *editor = indexWidget(currentIndex())) {
+        commitData(editor);
+        closeEditor(editor, QAbstractItemDelegate::NoHint);
+    }
+}
+
+void TDBGrid::SetRowStyle(std::function<TDBGridRowStyle(int dataRow)> style)
+{
+    model_->OnRowStyle = std::move(style);
+    viewport()->update();
+}
+
+void TDBGrid::BeginUpdate()
+{
+    setUpdatesEnabled(false);
+    model_->BeginUpdate();
+}
+
+void TDBGrid::EndUpdate()
+{
+    model_->EndUpdate();
+    setUpdatesEnabled(true);
+}
+
+void TDBGrid::currentChanged(const QModelIndex &current, const QModelIndex &previous)
+{
+    // The base writes an open editor into the row being left first.
+    QTableView::currentChanged(current, previous);
+    if (following_ || !current.isValid())
+        return;
+    TDataSet *ds = DataSet();
+    if (!ds || !ds->Active())
+        return;
+    const int row = proxy_->mapToSource(current).row();
+    if (row == ds->CurrentRow())
+        return;
+    guarded([&] { ds->GotoRow(row); });
+    // A refused move (the row being left did not post) keeps the view on the data set's row.
+    if (ds->Active() && ds->CurrentRow() != row)
+        followDataSet(ds->CurrentRow());
+}
+
+void TDBGrid::followDataSet(int dataRow)
+{
+    if (following_)
+        return;
+    following_ = true;
+    // The data set moved on its own: an open editor belongs to the row it left.
+    if (state() == QAbstractItemView::EditingState) {
+        if (QWidget *editor = indexWidget(currentIndex()))
+            closeEditor(editor, QAbstractItemDelegate::NoHint);
+    }
+    const int displayRow = DisplayRowOfDataRow(dataRow);
+    if (displayRow < 0) {
+        selectionModel()->clearCurrentIndex();
+        clearSelection();
+    } else {
+        const int column = currentIndex().isValid() ? currentIndex().column() : firstVisibleColumn();
+        const QModelIndex target = proxy_->index(displayRow, column);
+        if (target != currentIndex())
+            setCurrentIndex(target);
+        else
+            selectionModel()->select(target, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    }
+    following_ = false;
+}
+
+int TDBGrid::firstVisibleColumn() const
+{
+    for (int i = 0; i < ColumnCount(); ++i)
+        if (!isColumnHidden(i))
+            return i;
+    return 0;
+}
+
+int TDBGrid::ReportLineHeight(const QPainter &painter) const { return QFontMetrics(painter.font()).height() + 4; }
+
+int TDBGrid::PaintReport(QPainter &painter, const QRect &page, int fromDisplayRow) const
+{
+    QList<int> columns;
+    int totalWidth = 0;
+    for (int i = 0; i < ColumnCount(); ++i) {
+        if (isColumnHidden(i))
+            continue;
+        columns << i;
+        totalWidth += std::max(1, columnWidth(i));
+    }
+    const int rows = DisplayRowCount();
+    if (columns.isEmpty())
+        return rows;
+    // The view's widths, scaled to the page.
+    QList<QRect> cells;
+    int x = page.left();
+    for (int i : columns) {
+        const int w = int(qint64(std::max(1, columnWidth(i))) * page.width() / totalWidth);
+        cells << QRect(x, 0, w, 0);
+        x += w;
+    }
+    const int line = ReportLineHeight(painter);
+    auto paintLine = [&](int y, const std::function<QString(int)> &text) {
+        for (int k = 0; k < columns.size(); ++k) {
+            const QRect r(cells[k].left() + 2, y, cells[k].width() - 4, line);
+            painter.drawText(r, Qt::AlignVCenter | Qt::TextSingleLine, text(columns[k]));
+        }
+    };
+    painter.save();
+    QFont bold = painter.font();
+    bold.setBold(true);
+    painter.setFont(bold);
+    int y = page.top();
+    paintLine(y, [&](int column) { return proxy_->headerData(column, Qt::Horizontal).toString(); });
+    painter.restore();
+    y += line;
+    painter.drawLine(page.left(), y - 1, page.right(), y - 1);
+    int row = std::max(0, fromDisplayRow);
+    if (row >= rows)
+        return rows;
+    do {
+        const int dataRow = DataRowOfDisplayRow(row);
+        paintLine(y, [&](int column) { return model_->CellText(dataRow, column); });
+        y += line;
+        ++row;
+    } while (row < rows && y + line <= page.bottom() + 1);
+    return row;
+}

@@ -1,0 +1,285 @@
+#include "forms/base/dbgriddelegates.h"
+
+#include "forms/base/modal.h"
+
+#include <QApplication>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QToolButton>
+
+namespace {
+
+bool sameKey(const QVariant &a, const QVariant &b)
+{
+    if (a.isNull() || b.isNull())
+        return a.isNull() && b.isNull();
+    // Keys of the list and of the grid's field may be of different numeric types.
+    return QVariant::compare(a, b) == QPartialOrdering::Equivalent || a.toString() == b.toString();
+}
+
+// Typed text shown in upper case as it is typed.
+void forceUpperCase(QLineEdit *edit)
+{
+    QObject::connect(edit, &QLineEdit::textEdited, edit, [edit](const QString &text) {
+        const QString upper = text.toUpper();
+        if (upper != text) {
+            const int cursor = edit->cursorPosition();
+            edit->setText(upper);
+            edit->setCursorPosition(cursor);
+        }
+    });
+}
+
+} // namespace
+
+// Text.
+
+QWidget *TDBGridTextDelegate::createEditor(QWidget *parent, const QStyleOptionViewItem &, const QModelIndex &) const
+{
+    auto *edit = new QLineEdit(parent);
+    edit->setFrame(false);
+    if (column_->UpperCase)
+        forceUpperCase(edit);
+    return edit;
+}
+
+void TDBGridTextDelegate::setEditorData(QWidget *editor, const QModelIndex &index) const
+{
+    static_cast<QLineEdit *>(editor)->setText(index.data(TDBGridModel::EditTextRole).toString());
+}
+
+void TDBGridTextDelegate::setModelData(QWidget *editor, QAbstractItemModel *model, const QModelIndex &index) const
+{
+    const QString text = static_cast<QLineEdit *>(editor)->text();
+    // An untouched cell does not put the row into edit.
+    if (text == index.data(TDBGridModel::EditTextRole).toString())
+        return;
+    model->setData(index, text, Qt::EditRole);
+}
+
+// Check box.
+
+void TDBGridCheckBoxDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
+{
+    QStyleOptionViewItem opt = option;
+    initStyleOption(&opt, index);
+    opt.text.clear();
+    opt.features &= ~QStyleOptionViewItem::HasCheckIndicator;
+    const QWidget *widget = option.widget;
+    QStyle *style = widget ? widget->style() : QApplication::style();
+    style->drawControl(QStyle::CE_ItemViewItem, &opt, painter, widget);
+
+    QStyleOptionButton box;
+    box.state = (option.state & QStyle::State_Enabled) ? QStyle::State_Enabled : QStyle::State_None;
+    box.state |= index.data(Qt::CheckStateRole).toInt() == Qt::Checked ? QStyle::State_On : QStyle::State_Off;
+    const QRect indicator = style->subElementRect(QStyle::SE_CheckBoxIndicator, &box, widget);
+    box.rect = QStyle::alignedRect(option.direction, Qt::AlignCenter, indicator.size(), option.rect);
+    style->drawPrimitive(QStyle::PE_IndicatorCheckBox, &box, painter, widget);
+}
+
+bool TDBGridCheckBoxDelegate::editorEvent(QEvent *event, QAbstractItemModel *model, const QStyleOptionViewItem &,
+                                          const QModelIndex &index)
+{
+    bool toggle = false;
+    switch (event->type()) {
+    case QEvent::MouseButtonRelease:
+        toggle = static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton;
+        break;
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick:
+        // Only the release toggles; the view still selects the cell on the press.
+        return event->type() == QEvent::MouseButtonDblClick;
+    case QEvent::KeyPress:
+        toggle = static_cast<QKeyEvent *>(event)->key() == Qt::Key_Space;
+        break;
+    default:
+        break;
+    }
+    if (!toggle || !(model->flags(index) & Qt::ItemIsEditable))
+        return false;
+    const bool checked = index.data(Qt::CheckStateRole).toInt() == Qt::Checked;
+    model->setData(index, checked ? Qt::Unchecked : Qt::Checked, Qt::CheckStateRole);
+    return true;
+}
+
+// Combo box.
+
+void TDBGridComboBox::showPopup()
+{
+    if (OnBeforePopup)
+        OnBeforePopup(*this);
+    QComboBox::showPopup();
+}
+
+int TDBGridComboBox::IndexOfValue(const QVariant &value) const
+{
+    for (int i = 0; i < count(); ++i)
+        if (sameKey(itemData(i), value))
+            return i;
+    return -1;
+}
+
+void TDBGridComboBox::SetItems(const QList<TDBGridComboItem> &items, const QVariant &current)
+{
+    const QSignalBlocker blocker(this);
+    clear();
+    for (const TDBGridComboItem &item : items)
+        addItem(item.Text, item.Value);
+    setCurrentIndex(IndexOfValue(current));
+}
+
+QWidget *TDBGridComboDelegate::createEditor(QWidget *parent, const QStyleOptionViewItem &, const QModelIndex &) const
+{
+    auto *box = new TDBGridComboBox(parent);
+    box->SetItems(column_->Items, QVariant());
+    commitOnChoice(box);
+    return box;
+}
+
+void TDBGridComboDelegate::commitOnChoice(TDBGridComboBox *box) const
+{
+    connect(box, &QComboBox::activated, this, [this, box] {
+        auto *self = const_cast<TDBGridComboDelegate *>(this);
+        emit self->commitData(box);
+    });
+}
+
+void TDBGridComboDelegate::setEditorData(QWidget *editor, const QModelIndex &index) const
+{
+    auto *box = static_cast<TDBGridComboBox *>(editor);
+    const QSignalBlocker blocker(box);
+    box->setCurrentIndex(box->IndexOfValue(index.data(Qt::EditRole)));
+}
+
+void TDBGridComboDelegate::setModelData(QWidget *editor, QAbstractItemModel *model, const QModelIndex &index) const
+{
+    auto *box = static_cast<TDBGridComboBox *>(editor);
+    if (box->currentIndex() < 0)
+        return;
+    const QVariant chosen = box->currentData();
+    if (sameKey(chosen, index.data(Qt::EditRole)))
+        return;
+    model->setData(index, chosen, Qt::EditRole);
+}
+
+// Lookup.
+
+QWidget *TDBGridLookupDelegate::createEditor(QWidget *parent, const QStyleOptionViewItem &, const QModelIndex &index) const
+{
+    auto *box = new TDBGridComboBox(parent);
+    const QPersistentModelIndex cell(index);
+    TDBGridColumn *column = column_;
+    TDBGridModel *model = model_;
+    box->OnBeforePopup = [column, model, cell](TDBGridComboBox &b) {
+        // The hook may reopen the list: read it again afterwards, keeping the choice.
+        const QVariant current = b.currentIndex() >= 0 ? b.currentData()
+                                 : cell.isValid()      ? cell.data(Qt::EditRole)
+                                                       : QVariant();
+        if (column->OnBeforeDropDown)
+            guarded([&] { column->OnBeforeDropDown(*column); });
+        b.SetItems(model->LookupItems(*column), current);
+        model->LookupListChanged(column->ListDataSet);
+    };
+    box->SetItems(model_->LookupItems(*column_), index.data(Qt::EditRole));
+    commitOnChoice(box);
+    return box;
+}
+
+void TDBGridLookupDelegate::setEditorData(QWidget *editor, const QModelIndex &index) const
+{
+    auto *box = static_cast<TDBGridComboBox *>(editor);
+    const QSignalBlocker blocker(box);
+    box->setCurrentIndex(box->IndexOfValue(index.data(Qt::EditRole)));
+}
+
+// Button edit.
+
+TDBGridButtonEdit::TDBGridButtonEdit(int buttonCount, bool upperCase, QWidget *parent)
+    : QWidget(parent), edit_(new QLineEdit(this))
+{
+    auto *layout = new QHBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    edit_->setFrame(false);
+    layout->addWidget(edit_, 1);
+    for (int i = 0; i < std::max(1, buttonCount); ++i) {
+        auto *button = new QToolButton(this);
+        button->setText(QStringLiteral("..."));
+        button->setFocusPolicy(Qt::NoFocus);
+        layout->addWidget(button);
+        buttons_.append(button);
+        connect(button, &QToolButton::clicked, this, [this, i] { emit buttonClicked(i); });
+    }
+    if (upperCase)
+        forceUpperCase(edit_);
+    edit_->installEventFilter(this);
+    setFocusProxy(edit_);
+    setAutoFillBackground(true);
+}
+
+bool TDBGridButtonEdit::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == edit_ && event->type() == QEvent::KeyPress && static_cast<QKeyEvent *>(event)->key() == Qt::Key_F3) {
+        emit buttonClicked(0);
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+QWidget *TDBGridButtonEditDelegate::createEditor(QWidget *parent, const QStyleOptionViewItem &, const QModelIndex &index) const
+{
+    auto *editor = new TDBGridButtonEdit(column_->ButtonCount, column_->UpperCase, parent);
+    const QPersistentModelIndex cell(index);
+    connect(editor, &TDBGridButtonEdit::buttonClicked, this,
+            [this, editor, cell](int button) { ButtonClicked(editor, cell, button); });
+    return editor;
+}
+
+void TDBGridButtonEditDelegate::ButtonClicked(TDBGridButtonEdit *editor, const QPersistentModelIndex &index, int button) const
+{
+    if (!index.isValid())
+        return;
+    const int row = index.data(TDBGridModel::DataRowRole).toInt();
+    const int column = index.column();
+    guarded([&] {
+        model_->EditCell(row, column);
+        if (column_->OnButtonClick)
+            column_->OnButtonClick(*column_, button);
+    });
+    // The handler writes the field; the editor must not put its old text back.
+    if (index.isValid())
+        setEditorData(editor, index);
+}
+
+void TDBGridButtonEditDelegate::setEditorData(QWidget *editor, const QModelIndex &index) const
+{
+    static_cast<TDBGridButtonEdit *>(editor)->Edit()->setText(index.data(TDBGridModel::EditTextRole).toString());
+}
+
+void TDBGridButtonEditDelegate::setModelData(QWidget *editor, QAbstractItemModel *model, const QModelIndex &index) const
+{
+    const QString text = static_cast<TDBGridButtonEdit *>(editor)->Edit()->text();
+    if (text == index.data(TDBGridModel::EditTextRole).toString())
+        return;
+    model->setData(index, text, Qt::EditRole);
+}
+
+TDBGridDelegate *CreateDBGridDelegate(TDBGridModel *model, TDBGridColumn *column, QObject *parent)
+{
+    switch (column->Kind) {
+    case TDBGridColumnKind::CheckBox:
+        return new TDBGridCheckBoxDelegate(model, column, parent);
+    case TDBGridColumnKind::Combo:
+        return new TDBGridComboDelegate(model, column, parent);
+    case TDBGridColumnKind::Lookup:
+        return new TDBGridLookupDelegate(model, column, parent);
+    case TDBGridColumnKind::ButtonEdit:
+        return new TDBGridButtonEditDelegate(model, column, parent);
+    case TDBGridColumnKind::Text:
+        break;
+    }
+    return new TDBGridTextDelegate(model, column, parent);
+}

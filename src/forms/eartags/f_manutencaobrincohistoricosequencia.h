@@ -1,0 +1,36 @@
+#pragma once
+// How the slaughter sequence of a day's registrations was changed: by a
+// whole-day reorganization (first tab) or one registration at a time.
+#include "forms/base/baseforms.h"
+
+class QTabBar;
+class TDBGrid;
+class TDBText;
+class TF_ManutencaoBrincos;
+
+class TF_ManutencaoBrincoHistoricoSequencia : public TCF_Single_Form7 {
+    Q_OBJECT
+
+public:
+    // The day and company come from browser, which must outlive this screen.
+    explicit TF_ManutencaoBrincoHistoricoSequencia(TF_ManutencaoBrincos *browser);
+
+    TDBText *lblEmpresa = nullptr;
+    TDBText *lblDataAbate = nullptr;
+    QTabBar *tabSequencia = nullptr;
+    TDBGrid *grdHistorico = nullptr;
+
+    TQuery Q_RegistroAbate{QStringLiteral("Q_RegistroAbate")};
+    TDataSetProvider dsp_RegistroAbate{&Q_RegistroAbate, QStringLiteral("dsp_RegistroAbate")};
+    ClientDataSet cds_RegistroAbate{QStringLiteral("cds_RegistroAbate")};
+    TDataSource dsRegistroAbate{&cds_RegistroAbate};
+
+    void tabSequenciaChange();
+
+protected:
+    void FormCreate() override;
+    void FormShow() override;
+
+private:
+    TF_ManutencaoBrincos *browser_;
+};

@@ -1,0 +1,512 @@
+// The data grid over a client data set of the stand-in database.
+#include "dbgrid_fixture.h"
+
+#include "data/errors.h"
+
+#include <QLineEdit>
+#include <QPaintEngine>
+#include <QPainter>
+#include <QToolButton>
+
+namespace gridtest {
+namespace {
+
+// A page that keeps the texts painted on it.
+class TextPage : public QPaintDevice {
+public:
+    QStringList Texts() const { return engine_.texts; }
+    QPaintEngine *paintEngine() const override { return &engine_; }
+
+protected:
+    int metric(PaintDeviceMetric metric) const override
+    {
+        switch (metric) {
+        case PdmWidth:
+            return 800;
+        case PdmHeight:
+            return 1000;
+        case PdmDpiX:
+        case PdmDpiY:
+        case PdmPhysicalDpiX:
+        case PdmPhysicalDpiY:
+            return 96;
+        case PdmDepth:
+            return 32;
+        case PdmDevicePixelRatio:
+            return 1;
+        case PdmDevicePixelRatioScaled:
+            return int(QPaintDevice::devicePixelRatioFScale());
+        default:
+            return 0;
+        }
+    }
+
+private:
+    struct Engine : QPaintEngine {
+        QStringList texts;
+        bool begin(QPaintDevice *) override { return true; }
+        bool end() override { return true; }
+        void updateState(const QPaintEngineState &) override {}
+        void drawPixmap(const QRectF &, const QPixmap &, const QRectF &) override {}
+        // Qt's own fallbacks for lines and shapes call each other.
+        void drawPolygon(const QPointF *, int, PolygonDrawMode) override {}
+        void drawTextItem(const QPointF &, const QTextItem &item) override { texts << item.text(); }
+        Type type() const override { return User; }
+    };
+    mutable Engine engine_;
+};
+
+TEST_F(GridTest, ListsEveryRowWithTheTextOfEachColumnKind)
+{
+    ASSERT_EQ(grid->DisplayRowCount(), 3);
+    const struct {
+        int row;
+        const char *field;
+        QString text;
+    } cases[] = {
+        {0, "NOME", QStringLiteral("BOI ALFA")},
+        {1, "ATIVO", QStringLiteral("0")},            // check box: the field's text
+        {0, "SEXO", QStringLiteral("Macho")},         // fixed item shown for the stored value
+        {1, "SEXO", QStringLiteral("Fêmea")},
+        {1, "ID_RACA", QStringLiteral("ANGUS")},      // lookup: the list field of the key's row
+        {2, "ID_RACA", QStringLiteral("BRANGUS")},
+        {1, "MOTIVO", QStringLiteral("PESO")},
+        {0, "MOTIVO", QString()},
+        {2, "ID", QStringLiteral("3")},               // hidden column still readable
+        {1, "OBS", QStringLiteral("segundo")},        // a field no column shows
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.field) + " row " + std::to_string(c.row));
+        EXPECT_EQ(grid->DisplayText(c.row, QLatin1String(c.field)), c.text);
+        const int col = column(QLatin1String(c.field));
+        if (col >= 0 && grid->Column(col).Kind != TDBGridColumnKind::CheckBox) {
+            EXPECT_EQ(cell(c.row, QLatin1String(c.field)).data().toString(), c.text);
+        }
+    }
+    EXPECT_EQ(grid->RowValue(2, QStringLiteral("ID_RACA")).toInt(), 3);
+    EXPECT_EQ(cell(0, QStringLiteral("ATIVO")).data(Qt::CheckStateRole).toInt(), int(Qt::Checked));
+    EXPECT_EQ(cell(1, QStringLiteral("ATIVO")).data(Qt::CheckStateRole).toInt(), int(Qt::Unchecked));
+    EXPECT_TRUE(grid->isColumnHidden(column(QStringLiteral("ID"))));
+}
+
+TEST_F(GridTest, ColumnsMadeFromTheFieldsAfterTheSourceIsSet)
+{
+    TDBGrid other;
+    other.SetDataSource(&source);
+    ASSERT_TRUE(cds.Locate(QStringLiteral("ID"), 2));
+    other.CreateColumnsFromFields();
+    ASSERT_EQ(other.ColumnCount(), cds.FieldCount());
+    for (int i = 0; i < cds.FieldCount(); ++i)
+        EXPECT_EQ(other.Column(i).FieldName, cds.Fields(i)->FieldName());
+    EXPECT_EQ(other.DisplayText(1, QStringLiteral("OBS")), QStringLiteral("segundo"));
+    EXPECT_EQ(other.FocusedDisplayRow(), 1);
+}
+
+TEST_F(GridTest, HeadersShowCaptionsOrTheFieldsDisplayLabel)
+{
+    cds.FieldByName(QStringLiteral("SEXO")).SetDisplayLabel(QStringLiteral("Sexo"));
+    grid->UpdateColumns();
+    const struct {
+        const char *field;
+        QString caption;
+    } cases[] = {
+        {"NOME", QStringLiteral("Nome")},   // the column's own caption
+        {"SEXO", QStringLiteral("Sexo")},   // the field's display label
+        {"MOTIVO", QStringLiteral("MOTIVO")}, // no label: the field name
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(grid->model()->headerData(column(QLatin1String(c.field)), Qt::Horizontal).toString(), c.caption)
+            << c.field;
+
+    grid->Column(column(QStringLiteral("NOME"))).Caption = QStringLiteral("Animal");
+    grid->Column(column(QStringLiteral("MOTIVO"))).Visible = false;
+    grid->UpdateColumns();
+    EXPECT_EQ(grid->model()->headerData(column(QStringLiteral("NOME")), Qt::Horizontal).toString(), QStringLiteral("Animal"));
+    EXPECT_TRUE(grid->isColumnHidden(column(QStringLiteral("MOTIVO"))));
+}
+
+TEST_F(GridTest, HeaderClicksSortAndDisplayOrderFollows)
+{
+    const struct {
+        const char *name;
+        const char *field;
+        int clicks;
+        QStringList ids;
+    } cases[] = {
+        {"text ascending", "NOME", 1, {"1", "3", "2"}},
+        {"text descending", "NOME", 2, {"2", "3", "1"}},
+        {"lookup by the text shown", "ID_RACA", 1, {"2", "3", "1"}},
+        {"combo by the text shown", "SEXO", 1, {"2", "1", "3"}},
+        {"check box does not sort", "ATIVO", 1, {"1", "2", "3"}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        grid->ClearSort();
+        for (int i = 0; i < c.clicks; ++i)
+            clickHeader(QLatin1String(c.field));
+        EXPECT_EQ(displayedIds(), c.ids);
+        for (int r = 0; r < grid->DisplayRowCount(); ++r)
+            EXPECT_EQ(grid->DataRowOfDisplayRow(r), c.ids[r].toInt() - 1);
+    }
+}
+
+TEST_F(GridTest, ServerSideSortLeavesTheOrderToTheDataSet)
+{
+    grid->ServerSideSort = true;
+    QStringList told;
+    grid->OnSortChanged = [&](TDBGrid &, const QString &field, Qt::SortOrder order) {
+        const QString direction = order == Qt::AscendingOrder ? QStringLiteral("ASC") : QStringLiteral("DESC");
+        told << field + QLatin1Char(' ') + direction;
+        query.SetSQL(QStringLiteral("SELECT ID, NOME, ATIVO, SEXO, ID_RACA, MOTIVO, OBS FROM VORPA.TESTE_GRADE ORDER BY %1 %2")
+                         .arg(field, direction));
+        cds.Close();
+        cds.Open();
+    };
+    const struct {
+        int clicks;
+        QStringList told;
+        QStringList ids;
+    } cases[] = {
+        {1, {"NOME ASC"}, {"1", "3", "2"}},
+        {2, {"NOME ASC", "NOME DESC"}, {"2", "3", "1"}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.clicks);
+        grid->ClearSort();
+        told.clear();
+        for (int i = 0; i < c.clicks; ++i)
+            clickHeader(QStringLiteral("NOME"));
+        EXPECT_EQ(told, c.told);
+        EXPECT_EQ(displayedIds(), c.ids);
+        // The grid keeps the data set's order.
+        for (int r = 0; r < grid->DisplayRowCount(); ++r)
+            EXPECT_EQ(grid->DataRowOfDisplayRow(r), r);
+    }
+}
+
+TEST_F(GridTest, UpdatesHeldByTheGridAreReadOnceAtTheEnd)
+{
+    grid->BeginUpdate();
+    cds.Append();
+    cds.FieldByName(QStringLiteral("ID")).SetAsInteger(4);
+    cds.Post();
+    EXPECT_EQ(grid->DisplayRowCount(), 3);
+    grid->EndUpdate();
+    EXPECT_EQ(grid->DisplayRowCount(), 4);
+    EXPECT_EQ(grid->DisplayText(grid->FocusedDisplayRow(), QStringLiteral("ID")), QStringLiteral("4"));
+}
+
+TEST_F(GridTest, CurrentRowAndCurrentRecordFollowEachOther)
+{
+    clickHeader(QStringLiteral("NOME")); // display order 1, 3, 2
+    click(1, QStringLiteral("NOME"));
+    EXPECT_EQ(cds.FieldByName(QStringLiteral("ID")).AsInteger(), 3);
+
+    ASSERT_TRUE(cds.Locate(QStringLiteral("ID"), 2));
+    EXPECT_EQ(grid->FocusedDisplayRow(), 2);
+    EXPECT_EQ(grid->DataRowOfDisplayRow(grid->FocusedDisplayRow()), cds.CurrentRow());
+
+    cds.First();
+    EXPECT_EQ(grid->FocusedDisplayRow(), 0);
+    grid->FocusDisplayRow(2);
+    EXPECT_EQ(cds.FieldByName(QStringLiteral("ID")).AsInteger(), 2);
+}
+
+TEST_F(GridTest, DisabledControlsHoldTheViewUntilEnabled)
+{
+    cds.First();
+    cds.DisableControls();
+    cds.Last();
+    EXPECT_EQ(grid->FocusedDisplayRow(), 0);
+    // The rows stay readable while the set moves underneath.
+    EXPECT_EQ(displayedIds(), (QStringList{"1", "2", "3"}));
+    cds.EnableControls();
+    EXPECT_EQ(grid->FocusedDisplayRow(), 2);
+}
+
+TEST_F(GridTest, RowsComeAndGoWithTheDataSet)
+{
+    const struct {
+        const char *name;
+        std::function<void()> change;
+        int rows;
+    } cases[] = {
+        {"row being inserted", [&] { cds.Append(); }, 4},
+        {"insert cancelled", [&] { cds.Append(); cds.Cancel(); }, 3},
+        {"row deleted", [&] { cds.Last(); cds.Delete(); }, 2},
+        {"closed", [&] { cds.Close(); }, 0},
+        {"reopened", [&] { cds.Close(); cds.Open(); }, 3},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        c.change();
+        EXPECT_EQ(grid->DisplayRowCount(), c.rows);
+        if (c.rows > 0) {
+            EXPECT_EQ(grid->DataRowOfDisplayRow(grid->FocusedDisplayRow()), cds.CurrentRow());
+        }
+        cds.Close();
+        cds.Open();
+    }
+}
+
+// Each way of changing a cell of the first row; leaving the row posts the
+// change to the log and ApplyUpdates writes it.
+TEST_F(GridTest, CellEditsArePostedWhenTheRowIsLeftAndApplied)
+{
+    int dropDowns = 0;
+    grid->ColumnByField(QStringLiteral("ID_RACA"))->OnBeforeDropDown = [&](TDBGridColumn &column) {
+        ++dropDowns;
+        column.ListDataSet->Close(); // the screens reload the list here
+        column.ListDataSet->Open();
+    };
+    QList<int> buttons;
+    grid->ColumnByField(QStringLiteral("MOTIVO"))->OnButtonClick = [&](TDBGridColumn &column, int button) {
+        buttons << button;
+        cds.FieldByName(column.FieldName).SetAsString(QStringLiteral("CRO"));
+    };
+
+    const struct {
+        const char *name;
+        const char *field;
+        std::function<void()> edit;
+        QVariant stored;
+    } cases[] = {
+        {"text typed", "NOME",
+         [&] { openEditor<QLineEdit>(0, QStringLiteral("NOME"))->setText(QStringLiteral("BOI DELTA")); },
+         QStringLiteral("BOI DELTA")},
+        {"check box clicked", "ATIVO", [&] { click(0, QStringLiteral("ATIVO")); }, 0},
+        {"check box by space bar", "ATIVO",
+         [&] {
+             grid->setCurrentIndex(cell(0, QStringLiteral("ATIVO")));
+             QTest::keyClick(grid.get(), Qt::Key_Space);
+         },
+         0},
+        {"combo item chosen", "SEXO",
+         [&] {
+             auto *box = openEditor<TDBGridComboBox>(0, QStringLiteral("SEXO"));
+             ASSERT_NE(box, nullptr);
+             box->setCurrentIndex(box->findText(QStringLiteral("Fêmea")));
+             emit box->activated(box->currentIndex());
+         },
+         QStringLiteral("F")},
+        {"lookup entry chosen", "ID_RACA",
+         [&] {
+             auto *box = openEditor<TDBGridComboBox>(0, QStringLiteral("ID_RACA"));
+             ASSERT_NE(box, nullptr);
+             EXPECT_EQ(box->currentText(), QStringLiteral("NELORE"));
+             box->showPopup();
+             EXPECT_EQ(dropDowns, 1);
+             EXPECT_EQ(box->currentText(), QStringLiteral("NELORE")); // kept across the reload
+             box->hidePopup();
+             box->setCurrentIndex(box->findText(QStringLiteral("HEREFORD")));
+         },
+         5},
+        {"button pressed", "MOTIVO",
+         [&] {
+             auto *edit = openEditor<TDBGridButtonEdit>(0, QStringLiteral("MOTIVO"));
+             ASSERT_NE(edit, nullptr);
+             QTest::mouseClick(edit->Button(0), Qt::LeftButton);
+             EXPECT_EQ(edit->Edit()->text(), QStringLiteral("CRO"));
+         },
+         QStringLiteral("CRO")},
+        {"F3 in the button edit", "MOTIVO",
+         [&] {
+             auto *edit = openEditor<TDBGridButtonEdit>(0, QStringLiteral("MOTIVO"));
+             ASSERT_NE(edit, nullptr);
+             QTest::keyClick(edit->Edit(), Qt::Key_F3);
+             EXPECT_EQ(edit->Edit()->text(), QStringLiteral("CRO"));
+         },
+         QStringLiteral("CRO")},
+        {"button edit typed in lower case", "MOTIVO",
+         [&] {
+             auto *edit = openEditor<TDBGridButtonEdit>(0, QStringLiteral("MOTIVO"));
+             ASSERT_NE(edit, nullptr);
+             QTest::keyClicks(edit->Edit(), QStringLiteral("ph"));
+         },
+         QStringLiteral("PH")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString field = QLatin1String(c.field);
+        c.edit();
+        click(1, QStringLiteral("NOME")); // leave the row
+        EXPECT_EQ(cds.State(), TDataSetState::dsBrowse);
+        EXPECT_EQ(cds.ChangeCount(), 1);
+        EXPECT_EQ(cds.ApplyUpdates(-1), 0);
+        EXPECT_EQ(stored(field, 1), c.stored);
+        // Back to the fetched rows for the next case.
+        owner(QStringLiteral("UPDATE VORPA.TESTE_GRADE SET NOME = 'BOI ALFA', ATIVO = 1, SEXO = 'M', ID_RACA = 1, "
+                             "MOTIVO = NULL WHERE ID = 1"));
+        cds.Close();
+        cds.Open();
+    }
+    EXPECT_EQ(buttons, (QList<int>{0, 0}));
+}
+
+TEST_F(GridTest, RefusedPostKeepsTheViewOnTheEditedRow)
+{
+    cds.BeforePost = [](TDataSet &) { throw EAbort(); };
+    openEditor<QLineEdit>(0, QStringLiteral("NOME"))->setText(QStringLiteral("BOI DELTA"));
+    click(1, QStringLiteral("NOME"));
+    EXPECT_EQ(cds.State(), TDataSetState::dsEdit);
+    EXPECT_EQ(cds.CurrentRow(), 0);
+    EXPECT_EQ(grid->FocusedDisplayRow(), 0);
+    EXPECT_EQ(grid->DisplayText(0, QStringLiteral("NOME")), QStringLiteral("BOI DELTA"));
+    EXPECT_EQ(cds.ChangeCount(), 0);
+}
+
+TEST_F(GridTest, ImmediatePostColumnsPostWithoutLeavingTheRow)
+{
+    const struct {
+        const char *name;
+        const char *field;
+        std::function<void()> edit;
+        QVariant value;
+    } cases[] = {
+        {"check box", "ATIVO", [&] { click(0, QStringLiteral("ATIVO")); }, 0},
+        {"combo", "SEXO",
+         [&] {
+             auto *box = openEditor<TDBGridComboBox>(0, QStringLiteral("SEXO"));
+             ASSERT_NE(box, nullptr);
+             box->setCurrentIndex(box->findText(QStringLiteral("Fêmea")));
+             emit box->activated(box->currentIndex());
+         },
+         QStringLiteral("F")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        TDBGridColumn &column = *grid->ColumnByField(QLatin1String(c.field));
+        column.ImmediatePost = true;
+        QList<TDataSetState> statesSeen;
+        column.OnEditValueChanged = [&](TDBGridColumn &) { statesSeen << cds.State(); };
+        c.edit();
+        EXPECT_EQ(statesSeen, QList<TDataSetState>{TDataSetState::dsEdit}); // before the post
+        EXPECT_EQ(cds.State(), TDataSetState::dsBrowse);
+        EXPECT_EQ(cds.CurrentRow(), 0);
+        EXPECT_EQ(cds.ChangeCount(), 1);
+        EXPECT_EQ(cds.FieldByName(QLatin1String(c.field)).Value(), c.value);
+        cds.CancelUpdates();
+    }
+}
+
+TEST_F(GridTest, ColumnValidationMayChangeOrRefuseTheValue)
+{
+    const struct {
+        const char *name;
+        std::function<void(TDBGridColumn &, QVariant &)> validate;
+        QString typed;
+        QString kept;
+        QString error;
+    } cases[] = {
+        {"accepted", {}, QStringLiteral("BOI DELTA"), QStringLiteral("BOI DELTA"), QString()},
+        {"changed by the handler",
+         [](TDBGridColumn &, QVariant &v) { v = v.toString() + QStringLiteral(" II"); },
+         QStringLiteral("BOI DELTA"), QStringLiteral("BOI DELTA II"), QString()},
+        {"refused silently", [](TDBGridColumn &, QVariant &) { throw EAbort(); }, QStringLiteral("BOI DELTA"),
+         QStringLiteral("BOI ALFA"), QString()},
+        {"refused with an error",
+         [](TDBGridColumn &, QVariant &) { throw EModuleError(QStringLiteral("Nome inválido.")); },
+         QStringLiteral("BOI DELTA"), QStringLiteral("BOI ALFA"), QStringLiteral("Nome inválido.")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        scripted.Reset();
+        if (!c.error.isEmpty())
+            scripted.Expect(TMessageKind::Exception);
+        grid->ColumnByField(QStringLiteral("NOME"))->OnValidate = c.validate;
+        openEditor<QLineEdit>(0, QStringLiteral("NOME"))->setText(c.typed);
+        grid->PostEditor();
+        EXPECT_EQ(cds.FieldByName(QStringLiteral("NOME")).AsString(), c.kept);
+        EXPECT_EQ(grid->DisplayText(0, QStringLiteral("NOME")), c.kept);
+        const auto shown = scripted.Messages(TMessageKind::Exception);
+        EXPECT_EQ(shown.isEmpty() ? QString() : shown.first().text, c.error);
+        cds.Cancel();
+    }
+}
+
+TEST_F(GridTest, ReadOnlyCellsOpenNoEditor)
+{
+    grid->ColumnByField(QStringLiteral("SEXO"))->ReadOnly = true;
+    const struct {
+        const char *name;
+        const char *field;
+        bool gridReadOnly;
+        bool autoEdit;
+        bool editable;
+    } cases[] = {
+        {"editable column", "NOME", false, true, true},
+        {"read-only column", "SEXO", false, true, false},
+        {"read-only grid", "NOME", true, true, false},
+        {"no auto edit in browse", "NOME", false, false, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        grid->SetReadOnly(c.gridReadOnly);
+        source.AutoEdit = c.autoEdit;
+        const QModelIndex index = cell(0, QLatin1String(c.field));
+        grid->setCurrentIndex(index);
+        grid->edit(index);
+        EXPECT_EQ(grid->indexWidget(index) != nullptr, c.editable);
+        grid->PostEditor();
+        EXPECT_EQ(bool(grid->model()->flags(index) & Qt::ItemIsEditable), c.editable);
+    }
+}
+
+TEST_F(GridTest, ReportPagesFollowDisplayOrder)
+{
+    clickHeader(QStringLiteral("NOME")); // 1, 3, 2
+    const struct {
+        int from;
+        int next;
+        QStringList printed;
+        QStringList notPrinted;
+    } cases[] = {
+        {0, 2, {"Nome", "Raça", "BOI ALFA", "NELORE", "BOI GAMA", "BRANGUS"}, {"VACA BETA", "primeiro"}},
+        {2, 3, {"Nome", "VACA BETA", "ANGUS", "Fêmea", "PESO"}, {"BOI ALFA"}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.from);
+        TextPage page;
+        QPainter painter(&page);
+        // Room for the header and two rows.
+        const QRect area(0, 0, 800, 3 * grid->ReportLineHeight(painter));
+        EXPECT_EQ(grid->PaintReport(painter, area, c.from), c.next);
+        painter.end();
+        for (const QString &text : c.printed)
+            EXPECT_TRUE(page.Texts().contains(text)) << text.toStdString();
+        for (const QString &text : c.notPrinted)
+            EXPECT_FALSE(page.Texts().contains(text)) << text.toStdString();
+    }
+}
+
+TEST_F(GridTest, RowStyleAndClickHooks)
+{
+    grid->SetRowStyle([&](int row) {
+        TDBGridRowStyle style;
+        if (grid->Model().FieldValue(row, QStringLiteral("ATIVO")).toInt() != 1)
+            style.Foreground = Qt::red;
+        return style;
+    });
+    EXPECT_EQ(cell(1, QStringLiteral("NOME")).data(Qt::ForegroundRole).value<QBrush>().color(), QColor(Qt::red));
+    EXPECT_FALSE(cell(0, QStringLiteral("NOME")).data(Qt::ForegroundRole).isValid());
+
+    grid->SetReadOnly(true); // a double click is the grid's, not an editor's
+    QStringList seen;
+    grid->OnCellClick = [&](TDBGrid &g, TDBGridColumn &column) {
+        seen << QStringLiteral("click %1 %2").arg(column.FieldName, g.DisplayText(g.FocusedDisplayRow(), QStringLiteral("ID")));
+    };
+    grid->OnDblClick = [&](TDBGrid &) {
+        seen << QStringLiteral("double %1").arg(cds.FieldByName(QStringLiteral("ID")).AsString());
+        throw EAbort(); // swallowed by the guard
+    };
+    click(2, QStringLiteral("SEXO"));
+    click(1, QStringLiteral("NOME"));
+    emit grid->doubleClicked(cell(1, QStringLiteral("NOME")));
+    EXPECT_EQ(seen, (QStringList{"click SEXO 3", "click NOME 2", "double 2"}));
+    EXPECT_EQ(grid->FocusedColumn()->FieldName, QStringLiteral("NOME"));
+    grid->SetFocusedColumn(QStringLiteral("ID_RACA"));
+    EXPECT_EQ(grid->FocusedColumn()->FieldName, QStringLiteral("ID_RACA"));
+}
+
+} // namespace
+} // namespace gridtest

@@ -1,0 +1,164 @@
+// host-demo run as a person runs it from a script: it loads the built module,
+// and with --screenshot grabs what the module shows, closes it and ends by
+// itself.
+#include "database.h"
+
+#include <gtest/gtest.h>
+
+#include <QDate>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QImageReader>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <optional>
+#include <sqlite3.h>
+
+namespace {
+
+struct DemoRun {
+    bool finished = false;
+    int exitCode = -1;
+    QString out;
+    QString err;
+};
+
+class HostDemoTest : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(dir.isValid()); }
+
+    QString file(const QString &name) const { return dir.filePath(name); }
+
+    DemoRun run(const QStringList &arguments)
+    {
+        QProcess process;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        // host-demo writes its own settings; none may leak in from outside.
+        env.remove(QStringLiteral("MANUTENCAOBRINCOS_SETTINGS"));
+        process.setProcessEnvironment(env);
+        process.setWorkingDirectory(dir.path());
+        process.start(QStringLiteral(HOST_DEMO_PATH), arguments);
+        DemoRun result;
+        // Only a guard against a hung child; host-demo has its own timeout.
+        result.finished = process.waitForFinished(300000);
+        if (!result.finished) {
+            process.kill();
+            process.waitForFinished();
+        }
+        result.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+        result.out = QString::fromLocal8Bit(process.readAllStandardOutput());
+        result.err = QString::fromLocal8Bit(process.readAllStandardError());
+        return result;
+    }
+
+    // The stand-in's server clock runs this many seconds off the workstation's.
+    static void setServerClockOffset(const QString &path, qint64 seconds)
+    {
+        sqlite3 *db = nullptr;
+        ASSERT_EQ(sqlite3_open(QFile::encodeName(path).constData(), &db), SQLITE_OK);
+        sqlite3_busy_timeout(db, 5000);
+        const QByteArray sql = QStringLiteral("INSERT OR REPLACE INTO \"HOSTDB.SETTINGS\" (NAME, VALUE) "
+                                              "VALUES ('CLOCK_OFFSET_SECONDS', '%1')")
+                                   .arg(seconds)
+                                   .toUtf8();
+        char *error = nullptr;
+        EXPECT_EQ(sqlite3_exec(db, sql.constData(), nullptr, nullptr, &error), SQLITE_OK) << (error ? error : "");
+        sqlite3_free(error);
+        sqlite3_close(db);
+    }
+
+    // A grabbed window: a PNG of a size a dialog can have (an empty dialog is 100 x 30).
+    static void expectWindowPicture(const QString &path)
+    {
+        SCOPED_TRACE(path.toStdString());
+        ASSERT_TRUE(QFileInfo::exists(path));
+        EXPECT_GT(QFileInfo(path).size(), 0);
+        QImageReader reader(path);
+        EXPECT_EQ(reader.format(), QByteArray("png"));
+        const QImage image = reader.read();
+        ASSERT_FALSE(image.isNull()) << reader.errorString().toStdString();
+        EXPECT_GE(image.width(), 100);
+        EXPECT_GE(image.height(), 30);
+        EXPECT_LE(image.width(), 8000);
+        EXPECT_LE(image.height(), 8000);
+    }
+
+    QTemporaryDir dir;
+};
+
+TEST_F(HostDemoTest, MissingDatabaseIsCreatedAndTheScreenIsCapturedAndClosed)
+{
+    const QString database = file(QStringLiteral("new/host.db"));
+    const QString shot = file(QStringLiteral("shots/screen.png"));
+    ASSERT_FALSE(QFileInfo::exists(database));
+
+    const DemoRun r = run({QStringLiteral("--database"), database, QStringLiteral("--screenshot"), shot});
+
+    ASSERT_TRUE(r.finished);
+    EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_TRUE(QFileInfo(database).isFile());
+    EXPECT_TRUE(r.out.contains(QStringLiteral("created %1").arg(database))) << r.out.toStdString();
+    // "captured: <title of the grabbed window> -> <file>"
+    const QStringList captured = r.out.split(QLatin1Char('\n')).filter(QStringLiteral("captured: "));
+    ASSERT_EQ(captured.size(), 1) << r.out.toStdString();
+    EXPECT_TRUE(captured[0].contains(QStringLiteral("Consulta de Rastreabilidade"))) << captured[0].toStdString();
+    EXPECT_TRUE(captured[0].endsWith(QStringLiteral(" -> %1").arg(shot))) << captured[0].toStdString();
+    expectWindowPicture(shot);
+}
+
+// Every message box on the way is grabbed to a picture of its own and closed,
+// so the run ends by itself; the failure reaches the exit code and stderr.
+TEST_F(HostDemoTest, MessageBoxesOnTheWayAreCapturedAndClosed)
+{
+    const struct {
+        const char *name;
+        std::optional<qint64> clockOffset;
+        QStringList arguments;
+        QString message;
+        QString failure;
+    } cases[] = {
+        // The module shows the clock warning instead of the screen.
+        {"server clock five hours ahead", 5 * 3600, {},
+         QStringLiteral("Data/hora do servidor é muito diferente do computador local."),
+         QStringLiteral("the module showed no screen to capture")},
+        {"server clock five hours behind", -5 * 3600, {},
+         QStringLiteral("Data/hora do servidor é muito diferente do computador local."),
+         QStringLiteral("the module showed no screen to capture")},
+        // The default error display, with the module's text kept for the host.
+        {"wrong password", std::nullopt, {QStringLiteral("--password"), QStringLiteral("errada")},
+         QStringLiteral("ORA-01017"), QStringLiteral("the module failed: ORA-01017")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString database = file(QString::fromLatin1(c.name).replace(QLatin1Char(' '), QLatin1Char('-')) + QStringLiteral(".db"));
+        hostdb::InitOptions init;
+        init.date = QDate::currentDate();
+        hostdb::createDatabase(database, init);
+        if (c.clockOffset)
+            setServerClockOffset(database, *c.clockOffset);
+        const QString shot = file(QStringLiteral("screen.png"));
+        const QString message = file(QStringLiteral("screen-msg1.png"));
+        QFile::remove(shot);
+        QFile::remove(message);
+
+        const DemoRun r = run(QStringList{QStringLiteral("--database"), database, QStringLiteral("--screenshot"), shot}
+                              + c.arguments);
+
+        ASSERT_TRUE(r.finished);
+        EXPECT_NE(r.exitCode, 0);
+        EXPECT_TRUE(r.err.contains(c.failure)) << r.err.toStdString();
+        EXPECT_FALSE(r.out.contains(QStringLiteral("created "))) << "an existing database is used as it is";
+        const QString printed = QStringLiteral("message: %1").arg(c.message);
+        EXPECT_TRUE(r.out.contains(printed)) << r.out.toStdString();
+        EXPECT_TRUE(r.out.contains(QStringLiteral("-> %1").arg(message))) << r.out.toStdString();
+        expectWindowPicture(message);
+        EXPECT_FALSE(QFileInfo::exists(file(QStringLiteral("screen-msg2.png"))));
+        EXPECT_FALSE(QFileInfo::exists(shot));
+        EXPECT_FALSE(r.out.contains(QStringLiteral("captured: "))) << r.out.toStdString();
+    }
+}
+
+} // namespace
