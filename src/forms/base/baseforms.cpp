@@ -138,7 +138,11 @@ QToolButton *TCF_Global_Form7::AddToolButton(const QString &name, const QString 
     b->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
     b->setAutoRaise(true);
     b->setFocusPolicy(Qt::NoFocus); // speed buttons never take the focus
-    b->setFixedSize(kButtonWidth, kButtonHeight);
+    // At least the strip's button width, wider when the caption needs it:
+    // a clipped caption is worse than a wider button.
+    b->setMinimumWidth(kButtonWidth);
+    b->setFixedHeight(kButtonHeight);
+    b->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     toolLayout_->insertWidget(toolLayout_->count() - 1, b);
     return b;
 }

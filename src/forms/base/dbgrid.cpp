@@ -36,6 +36,11 @@ TDBGrid::TDBGrid(QWidget *parent)
     horizontalHeader()->setSectionsClickable(true);
     horizontalHeader()->setSortIndicatorShown(false);
     verticalHeader()->hide();
+    // One line per row: columns are sized to their texts instead.
+    setWordWrap(false);
+    connect(proxy_, &QAbstractItemModel::modelReset, this, [this] { fitColumns(); });
+    connect(proxy_, &QAbstractItemModel::rowsInserted, this, [this] { fitColumns(); });
+    connect(proxy_, &QAbstractItemModel::layoutChanged, this, [this] { fitColumns(); });
 
     connect(horizontalHeader(), &QHeaderView::sectionClicked, this, &TDBGrid::headerClicked);
     connect(model_, &TDBGridModel::currentRowChanged, this, &TDBGrid::followDataSet);
@@ -110,7 +115,51 @@ void TDBGrid::SetReadOnly(bool readOnly)
 
 void TDBGrid::SetFitColumns(bool fit)
 {
-    horizontalHeader()->setSectionResizeMode(fit ? QHeaderView::Stretch : QHeaderView::Interactive);
+    fit_ = fit;
+    horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
+    fitColumns();
+}
+
+void TDBGrid::fitColumns()
+{
+    if (!fit_ || !model())
+        return;
+    QHeaderView *header = horizontalHeader();
+    const int n = model()->columnCount();
+    QList<int> want(n, 0);
+    qint64 total = 0;
+    for (int c = 0; c < n; ++c) {
+        if (isColumnHidden(c))
+            continue;
+        const int fixed = c < ColumnCount() ? Column(c).Width : 0;
+        want[c] = fixed > 0 ? fixed : std::max(sizeHintForColumn(c), header->sectionSizeHint(c));
+        total += want[c];
+    }
+    const int room = viewport()->width();
+    if (total <= 0)
+        return;
+    // Spare room is shared out; without room the columns keep what they need
+    // and the grid scrolls.
+    int given = 0;
+    int last = -1;
+    for (int c = 0; c < n; ++c) {
+        if (isColumnHidden(c))
+            continue;
+        int w = want[c];
+        if (total < room)
+            w = int(qint64(want[c]) * room / total);
+        header->resizeSection(c, w);
+        given += w;
+        last = c;
+    }
+    if (total < room && last >= 0 && given < room)
+        header->resizeSection(last, header->sectionSize(last) + room - given);
+}
+
+void TDBGrid::resizeEvent(QResizeEvent *event)
+{
+    QTableView::resizeEvent(event);
+    fitColumns();
 }
 
 void TDBGrid::headerClicked(int section)

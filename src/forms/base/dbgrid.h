@@ -50,7 +50,8 @@ public:
     // The grid's editing switch; read-only grids never open an editor.
     void SetReadOnly(bool readOnly);
     bool ReadOnly() const { return model_->ReadOnly(); }
-    // Columns share the grid's width.
+    // Columns fill the grid's width, each in proportion to what its header
+    // and texts need, so that nothing is cut while there is room.
     void SetFitColumns(bool fit);
 
     // Sorting by one column; a header click toggles ascending and descending.
@@ -106,6 +107,7 @@ public:
     void EndUpdate();
 
 protected:
+    void resizeEvent(QResizeEvent *event) override;
     void currentChanged(const QModelIndex &current, const QModelIndex &previous) override;
 
 private:
@@ -119,6 +121,8 @@ private:
     QList<TDBGridDelegate *> delegates_;
     // Set while the view follows the data set, so that it does not move it back.
     bool following_ = false;
+    bool fit_ = false;
+    void fitColumns();
     int sortColumn_ = -1;
     Qt::SortOrder sortOrder_ = Qt::AscendingOrder;
 };

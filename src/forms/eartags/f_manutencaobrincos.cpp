@@ -151,8 +151,8 @@ TF_ManutencaoBrincos::TF_ManutencaoBrincos(QWidget *owner) : TCF_EntryGrid7(owne
         AddToolButton(QStringLiteral("b_DesfazerReorganizacao"), QStringLiteral("D&esfazer Reorganização Sequência"),
                       QStringLiteral("Desfaz a Reorganização da Sequencia de Abate"),
                       style()->standardIcon(QStyle::SP_ArrowBack));
-    b_Reorganizar->setFixedWidth(195);
-    b_DesfazerReorganizacao->setFixedWidth(220);
+    b_Reorganizar->setMinimumWidth(195);
+    b_DesfazerReorganizacao->setMinimumWidth(220);
     for (QToolButton *b : {b_Reorganizar, b_DesfazerReorganizacao})
         b->setStyleSheet(QStringLiteral("QToolButton { color: red; } QToolButton:disabled { color: #d8a0a0; }"));
 
