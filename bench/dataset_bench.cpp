@@ -1,0 +1,110 @@
+// Cost of the data-set layer on a large day: a client data set over every
+// registration of a generated 5,000-registration day (open, locate, refresh),
+// and posting and applying changes to 200 of them. Prints figures only.
+#include "data/dataset/clientdataset.h"
+#include "data/dataset/flags.h"
+#include "data/dataset/query.h"
+#include "data/globallibrary.h"
+#include "data/settings.h"
+
+#include "database.h"
+#include "error.h"
+#include "session.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+#include <cstdio>
+
+namespace {
+
+double seconds(QElapsedTimer &t)
+{
+    const double s = double(t.nsecsElapsed()) / 1e9;
+    t.restart();
+    return s;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    QCoreApplication::addLibraryPath(QCoreApplication::applicationDirPath() + QStringLiteral("/../plugins"));
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("bench.db"));
+    const QDate day(2026, 12, 25);
+    try {
+        hostdb::InitOptions init;
+        init.date = QDate(2026, 12, 15);
+        hostdb::createDatabase(path, init);
+        auto owner = hostdb::Session::open(path);
+        hostdb::GenerateOptions options;
+        options.date = day;
+        options.lots = 12;
+        options.animals = 5000;
+        hostdb::generateDay(*owner, options);
+    } catch (const hostdb::DbError &e) {
+        std::fprintf(stderr, "%s\n", e.what());
+        return 1;
+    }
+    const QString ini = dir.filePath(QStringLiteral("manutencaobrincos.ini"));
+    QFile f(ini);
+    f.open(QIODevice::WriteOnly);
+    f.write(QStringLiteral("[Database]\nDriver=HOSTDB\nRolePassword=%1\n")
+                .arg(QLatin1String(hostdb::SampleCredentials::rolePassword))
+                .toUtf8());
+    f.close();
+    qputenv(kSettingsEnvironmentVariable, QFile::encodeName(ini));
+
+    TGlobal_Library lib;
+    Global_Library = &lib;
+    lib.DBXConnectionParams().Database = path;
+    lib.DBXConnectionParams().UserName = QLatin1String(hostdb::SampleCredentials::user);
+    lib.DBXConnectionParams().Password = QLatin1String(hostdb::SampleCredentials::password);
+    lib.DBXConnectionParams().SetValue(QStringLiteral("DEFAULT COMPANY"), QStringLiteral("1"));
+    try {
+        lib.OpenDBXConnection();
+        TQuery query(QStringLiteral("Q_Registros"));
+        query.SetSQL(QStringLiteral(
+            "SELECT R.* FROM VORPA_PEC.REGISTRO_ABATE R, VORPA_PEC.LOTE_ABATE L "
+            "WHERE R.ID_LOTE_ABATE = L.ID_LOTE_ABATE AND L.DATA = :DATA ORDER BY R.ID_LOTE_ABATE, R.SEQUENCIA_ABATE"));
+        query.ParamByName(QStringLiteral("DATA")).SetValue(QDateTime(day, QTime(0, 0)));
+        query.AfterOpen = [](TDataSet &q) { SetFlagKey(q, {QStringLiteral("ID_REGISTRO_ABATE")}); };
+        TDataSetProvider provider(&query);
+        provider.UpdateMode = TUpdateMode::upWhereKeyOnly;
+        ClientDataSet cds(QStringLiteral("cds_Registros"));
+        cds.SetProvider(&provider);
+
+        QElapsedTimer t;
+        t.start();
+        cds.Open();
+        std::printf("open: %d rows x %d fields in %.3f s\n", cds.RecordCount(), cds.FieldCount(), seconds(t));
+        int found = 0;
+        for (int i = 0; i < 200; ++i)
+            found += cds.Locate(QStringLiteral("CRACHA"), cds.RowValue(cds.RowCount() - 1 - i * 20,
+                                                                          cds.FieldByName(QStringLiteral("CRACHA")).Index()))
+                         ? 1
+                         : 0;
+        std::printf("200 locates on a text field: %d found in %.3f s\n", found, seconds(t));
+        cds.First();
+        for (int i = 0; i < 200; ++i) {
+            cds.Edit();
+            TField &imprimiu = cds.FieldByName(QStringLiteral("IMPRIMIU"));
+            imprimiu.SetAsInteger(imprimiu.AsInteger() == 1 ? 0 : 1);
+            cds.Post();
+            cds.MoveBy(20);
+        }
+        std::printf("200 edits posted: %d changes in %.3f s\n", cds.ChangeCount(), seconds(t));
+        const int errors = cds.ApplyUpdates(0);
+        std::printf("ApplyUpdates: %d errors, %d changes left, %.3f s\n", errors, cds.ChangeCount(), seconds(t));
+        cds.Refresh();
+        std::printf("refresh (position kept by key): %d rows in %.3f s\n", cds.RecordCount(), seconds(t));
+    } catch (const std::exception &e) {
+        std::fprintf(stderr, "%s\n", e.what());
+        return 1;
+    }
+    Global_Library = nullptr;
+    return 0;
+}
