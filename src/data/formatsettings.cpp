@@ -6,16 +6,8 @@ namespace {
 
 TFormatSettings fromLocale()
 {
-    const QLocale locale = QLocale::system();
     TFormatSettings s;
-    s.DateSeparator = QLatin1Char('/');
-    // The separator is whatever sits between the fields of the locale's own short format.
-    for (const QChar c : locale.dateFormat(QLocale::ShortFormat)) {
-        if (!c.isLetter() && c != QLatin1Char('\'')) {
-            s.DateSeparator = c;
-            break;
-        }
-    }
+    s.DateSeparator = DateSeparatorOf(QLocale::system().dateFormat(QLocale::ShortFormat));
     s.ShortDateFormat = QStringLiteral("dd/mm/yyyy");
     return s;
 }
@@ -29,6 +21,19 @@ int runLength(const QString &pattern, qsizetype from)
 }
 
 } // namespace
+
+QChar DateSeparatorOf(const QString &shortFormat)
+{
+    // The punctuation between the fields of a numeric short format; a format
+    // with spelled-out months or blanks between its fields has none, and the
+    // dates keep "/".
+    for (const QChar c : shortFormat) {
+        if (c.isLetter() || c == QLatin1Char('\''))
+            continue;
+        return c.isPunct() ? c : QLatin1Char('/');
+    }
+    return QLatin1Char('/');
+}
 
 TFormatSettings &FormatSettings()
 {

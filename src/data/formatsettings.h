@@ -13,6 +13,9 @@ struct TFormatSettings {
 // The module-wide settings: the locale's date separator, the short format set at load.
 TFormatSettings &FormatSettings();
 
+// The date separator of a locale's short date format.
+QChar DateSeparatorOf(const QString &shortFormat);
+
 // A date in a pattern of d, dd, m, mm, yy, yyyy and "/"; other characters
 // are copied.
 QString FormatDate(const QString &pattern, const QDate &date);

@@ -23,4 +23,16 @@ TEST(FormatDateTest, PatternsAndSeparator)
     FormatSettings() = saved;
 }
 
+TEST(FormatDateTest, SeparatorComesFromANumericShortFormatOnly)
+{
+    const struct {
+        const char *format;
+        char separator;
+    } cases[] = {
+        {"dd/MM/yyyy", '/'}, {"dd.MM.yyyy", '.'}, {"yyyy-MM-dd", '-'}, {"d MMM yyyy", '/'}, {"", '/'},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(DateSeparatorOf(QLatin1String(c.format)), QLatin1Char(c.separator)) << c.format;
+}
+
 } // namespace

@@ -350,6 +350,10 @@ void TF_ManutencaoBrincos::b_DesfazerReorganizacaoClick()
 
 void TF_ManutencaoBrincos::B_AlteraClick()
 {
+    // "Limpar Filtro" closes the list but leaves the button as it was: a
+    // closed list has no lot to open.
+    if (!Main_CDS.Active())
+        throw EModuleError(DataSetMessage(Main_CDS, QStringLiteral("Cannot perform this operation on a closed dataset")));
     const qint64 idLote = Main_CDS.FieldByName(QStringLiteral("ID_LOTE_ABATE")).AsInteger();
     if (!detalheFactory())
         return;
