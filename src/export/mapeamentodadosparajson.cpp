@@ -126,8 +126,10 @@ constexpr Row kLado[] = {
     {"nr_lado", tpInteger, "in_nr_lado"},
 };
 
-// In the order they are built.
-std::array<std::unique_ptr<TMapaDadosParaJSON>, 8> maps;
+// In the order they are built. Plain pointers on purpose: the unload frees
+// them from another file's static destructor, which may run after this
+// file's statics are gone; a trivially destructible array is never "gone".
+TMapaDadosParaJSON *maps[8] = {};
 
 template <size_t N>
 std::unique_ptr<TMapaDadosParaJSON> build(const Row (&rows)[N])
@@ -158,21 +160,27 @@ const TDeDadosParaJSON *TMapaDadosParaJSON::Find(const QString &key) const
 
 void buildExportFieldMaps()
 {
-    maps = {build(kEscalaAbate), build(kNotaFiscal),   build(kCarcaca),         build(kPesagemLote),
-            build(kPesagem),     build(kCarcacaLote),  build(kFornecedorLote),  build(kLado)};
+    freeExportFieldMaps();
+    std::unique_ptr<TMapaDadosParaJSON> built[] = {build(kEscalaAbate), build(kNotaFiscal),  build(kCarcaca),
+                                                   build(kPesagemLote), build(kPesagem),     build(kCarcacaLote),
+                                                   build(kFornecedorLote), build(kLado)};
+    for (size_t i = 0; i < std::size(maps); ++i)
+        maps[i] = built[i].release();
 }
 
 void freeExportFieldMaps()
 {
-    for (auto &m : maps)
-        m.reset();
+    for (TMapaDadosParaJSON *&m : maps) {
+        delete m;
+        m = nullptr;
+    }
 }
 
-const TMapaDadosParaJSON *MapaEscalaAbate() { return maps[0].get(); }
-const TMapaDadosParaJSON *MapaNotaFiscal() { return maps[1].get(); }
-const TMapaDadosParaJSON *MapaCarcaca() { return maps[2].get(); }
-const TMapaDadosParaJSON *MapaPesagemLote() { return maps[3].get(); }
-const TMapaDadosParaJSON *MapaPesagem() { return maps[4].get(); }
-const TMapaDadosParaJSON *MapaCarcacaLote() { return maps[5].get(); }
-const TMapaDadosParaJSON *MapaFornecedorLote() { return maps[6].get(); }
-const TMapaDadosParaJSON *MapaLado() { return maps[7].get(); }
+const TMapaDadosParaJSON *MapaEscalaAbate() { return maps[0]; }
+const TMapaDadosParaJSON *MapaNotaFiscal() { return maps[1]; }
+const TMapaDadosParaJSON *MapaCarcaca() { return maps[2]; }
+const TMapaDadosParaJSON *MapaPesagemLote() { return maps[3]; }
+const TMapaDadosParaJSON *MapaPesagem() { return maps[4]; }
+const TMapaDadosParaJSON *MapaCarcacaLote() { return maps[5]; }
+const TMapaDadosParaJSON *MapaFornecedorLote() { return maps[6]; }
+const TMapaDadosParaJSON *MapaLado() { return maps[7]; }
