@@ -339,3 +339,23 @@ TEST_F(DataSetTest, ARefusedDeleteOrInsertIsReportedWithItsKind)
     EXPECT_EQ(names(), QStringList({"Um", "Dois", "Tres"}));
     EXPECT_EQ(cds.ChangeCount(), 0);
 }
+
+TEST_F(DataSetTest, AHandlerThatDropsTheRefusedNewRowMayStillReadItsFields)
+{
+    cds.Open();
+    cds.Append();
+    cds.FieldByName("ID").SetAsInteger(1); // the key exists
+    cds.FieldByName("NOME").SetAsString("Repetido");
+    cds.Post();
+    QVariant afterDrop = QStringLiteral("not read");
+    cds.OnReconcileError = [&](ClientDataSet &ds, const EUpdateError &, TUpdateKind, TReconcileAction &a) {
+        ds.CancelUpdates(); // the new row is gone now
+        afterDrop = ds.FieldByName("NOME").Value();
+        ds.FieldByName("NOME").SetNewValue(QStringLiteral("ignored"));
+        a = TReconcileAction::raCorrect;
+    };
+    EXPECT_EQ(cds.ApplyUpdates(-1), 1);
+    EXPECT_TRUE(afterDrop.isNull());
+    EXPECT_EQ(cds.ChangeCount(), 0);
+    EXPECT_EQ(names(), QStringList({"Um", "Dois", "Tres"}));
+}

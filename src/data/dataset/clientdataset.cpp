@@ -117,6 +117,7 @@ TDeltaRow ClientDataSet::deltaOf(const Record *record) const
 
 bool ClientDataSet::applyRow(Record *record, int &errors)
 {
+    const TBookmark bookmark = bookmarkOf(record);
     // A correction or a merge is tried again; a handler that changes nothing
     // must not keep the loop going.
     for (int attempt = 0;; ++attempt) {
@@ -131,7 +132,7 @@ bool ClientDataSet::applyRow(Record *record, int &errors)
                 throw;
             const QList<QVariant> current = provider_->CurrentRow(delta);
             TReconcileView view;
-            view.record = record;
+            view.record = bookmark;
             for (int i = 0; i < FieldCount(); ++i) {
                 switch (delta.Kind) {
                 case TUpdateKind::ukModify:
@@ -154,7 +155,8 @@ bool ClientDataSet::applyRow(Record *record, int &errors)
                 OnReconcileError(*this, e, delta.Kind, action);
             }
             // The handler may have dropped the change or the row itself.
-            if (!inLog(record))
+            record = recordOfBookmark(bookmark);
+            if (!record || !inLog(record))
                 return action != TReconcileAction::raAbort;
             switch (action) {
             case TReconcileAction::raSkip: break;

@@ -264,9 +264,7 @@ void TDataSet::reload()
 
 QVariant TDataSet::fieldValue(const TField &field) const
 {
-    const Record *r = currentRecord();
-    if (reconcile_ && reconcile_->record)
-        r = reconcile_->record;
+    const Record *r = reconcile_ ? reconcileRecord() : currentRecord();
     if (!r || field.index_ < 0)
         return QVariant();
     return r->values[field.index_];
@@ -304,7 +302,7 @@ void TDataSet::setFieldValue(TField &field, const QVariant &value)
 
 QVariant TDataSet::fieldOldValue(const TField &field) const
 {
-    const Record *r = reconcile_ && reconcile_->record ? reconcile_->record : currentRecord();
+    const Record *r = reconcile_ ? reconcileRecord() : currentRecord();
     if (!r || field.index_ < 0 || r->original.isEmpty())
         return QVariant();
     return r->original[field.index_];
@@ -319,13 +317,16 @@ QVariant TDataSet::fieldNewValue(const TField &field) const
 
 void TDataSet::setFieldNewValue(TField &field, const QVariant &value)
 {
-    if (!reconcile_ || !reconcile_->record) {
+    if (!reconcile_) {
         setFieldValue(field, value);
         return;
     }
+    Record *r = reconcileRecord();
+    if (!r)
+        return; // the handler dropped the row: nothing left to correct
     const QVariant v = field.Coerce(value);
     reconcile_->newValues[field.index_] = v;
-    reconcile_->record->values[field.index_] = v;
+    r->values[field.index_] = v;
 }
 
 QVariant TDataSet::fieldCurValue(const TField &field) const

@@ -182,11 +182,14 @@ protected:
 
     // While a refused row is reconciled the fields show its values.
     struct TReconcileView {
-        Record *record = nullptr;
+        // By bookmark: the handler may drop the row (cancelling every change).
+        TBookmark record = 0;
         QList<QVariant> newValues; // Unassigned: not changed by the row
         QList<QVariant> curValues; // Unassigned: not known or not changed in the table
     };
     TReconcileView *reconcile_ = nullptr;
+    // The row being reconciled while it still exists.
+    Record *reconcileRecord() const { return reconcile_ ? recordOfBookmark(reconcile_->record) : nullptr; }
 
     void notifyDataSetChanged();
     void notifyRecordChanged(TField *field);
