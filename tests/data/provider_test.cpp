@@ -94,6 +94,7 @@ TEST(FirstTable, IsTheTableAfterTheOutermostFrom)
     EXPECT_EQ(FirstTableOf("SELECT A FROM VORPA_PEC.REGISTRO_ABATE R, X"), "VORPA_PEC.REGISTRO_ABATE");
     EXPECT_EQ(FirstTableOf("SELECT (SELECT 1 FROM DUAL) A, 'from x' FROM\n  T1 WHERE 1=1"), "T1");
     EXPECT_EQ(FirstTableOf("SELECT 1 AS FROMAGE"), "");
+    EXPECT_EQ(FirstTableOf("SELECT 1 \"FROM X\" /* FROM Y */ -- FROM Z\n FROM T"), "T");
     TQuery q;
     q.SetSQL(QStringLiteral("SELECT * FROM A JOIN B ON 1=1"));
     TDataSetProvider p(&q);

@@ -239,34 +239,31 @@ void TField::SetAsString(const QString &text)
     SetValue(text);
 }
 
+// A value as a number; text must read as one (kind names it in the error).
+double TField::numberOf(const QVariant &v, const char *kind)
+{
+    if (v.isNull())
+        return 0;
+    if (v.metaType().id() != QMetaType::QString)
+        return v.toDouble();
+    bool ok;
+    const double d = parseNumber(v.toString(), &ok);
+    if (!ok || (qstrcmp(kind, "integer") == 0 && d != std::floor(d)))
+        throw EModuleError(QStringLiteral("'%1' is not a valid %2 value").arg(v.toString(), QLatin1String(kind)));
+    return d;
+}
+
 qint64 TField::AsInteger() const
 {
     const QVariant v = Value();
-    if (v.isNull())
-        return 0;
-    if (v.metaType().id() == QMetaType::QString) {
-        bool ok;
-        const double d = parseNumber(v.toString(), &ok);
-        if (!ok || d != std::floor(d))
-            throw EModuleError(QStringLiteral("'%1' is not a valid integer value").arg(v.toString()));
-        return qint64(d);
-    }
-    return qint64(std::llround(v.toDouble()));
+    if (!v.isNull() && v.metaType().id() != QMetaType::QString)
+        return qint64(std::llround(v.toDouble()));
+    return qint64(numberOf(v, "integer"));
 }
 
 double TField::AsFloat() const
 {
-    const QVariant v = Value();
-    if (v.isNull())
-        return 0;
-    if (v.metaType().id() == QMetaType::QString) {
-        bool ok;
-        const double d = parseNumber(v.toString(), &ok);
-        if (!ok)
-            throw EModuleError(QStringLiteral("'%1' is not a valid floating point value").arg(v.toString()));
-        return d;
-    }
-    return v.toDouble();
+    return numberOf(Value(), "floating point");
 }
 
 QDateTime TField::AsDateTime() const

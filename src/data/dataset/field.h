@@ -111,6 +111,7 @@ public:
 
 private:
     friend class TDataSet;
+    static double numberOf(const QVariant &value, const char *kind);
     TDataSet *dataSet_;
     QString name_;
     TFieldType type_;

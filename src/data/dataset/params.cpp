@@ -42,6 +42,32 @@ void TParams::ParseSQL(const QString &sql)
     params_ = next;
 }
 
+int EndOfQuotedOrComment(const QString &sql, int i)
+{
+    const int n = int(sql.size());
+    const QChar c = sql[i];
+    if (c == QLatin1Char('\'') || c == QLatin1Char('"')) {
+        for (++i; i < n; ++i) {
+            if (sql[i] != c)
+                continue;
+            if (i + 1 < n && sql[i + 1] == c)
+                ++i;
+            else
+                return i;
+        }
+        return n - 1;
+    }
+    if (c == QLatin1Char('-') && i + 1 < n && sql[i + 1] == QLatin1Char('-')) {
+        const int end = int(sql.indexOf(QLatin1Char('\n'), i + 2));
+        return end < 0 ? n - 1 : end;
+    }
+    if (c == QLatin1Char('/') && i + 1 < n && sql[i + 1] == QLatin1Char('*')) {
+        const int end = int(sql.indexOf(QLatin1String("*/"), i + 2));
+        return end < 0 ? n - 1 : end + 1;
+    }
+    return -1;
+}
+
 QStringList ParamNamesOf(const QString &sql)
 {
     QStringList names;
@@ -49,22 +75,8 @@ QStringList ParamNamesOf(const QString &sql)
     const auto isNameChar = [](QChar c) { return c.isLetterOrNumber() || c == QLatin1Char('_') || c == QLatin1Char('$') || c == QLatin1Char('#'); };
     for (int i = 0; i < n; ++i) {
         const QChar c = sql[i];
-        if (c == QLatin1Char('\'') || c == QLatin1Char('"')) {
-            // Quoted text or name; a doubled quote stays inside.
-            for (++i; i < n; ++i) {
-                if (sql[i] == c) {
-                    if (i + 1 < n && sql[i + 1] == c)
-                        ++i;
-                    else
-                        break;
-                }
-            }
-        } else if (c == QLatin1Char('-') && i + 1 < n && sql[i + 1] == QLatin1Char('-')) {
-            while (i < n && sql[i] != QLatin1Char('\n'))
-                ++i;
-        } else if (c == QLatin1Char('/') && i + 1 < n && sql[i + 1] == QLatin1Char('*')) {
-            const int end = int(sql.indexOf(QLatin1String("*/"), i + 2));
-            i = end < 0 ? n : end + 1;
+        if (const int end = EndOfQuotedOrComment(sql, i); end >= 0) {
+            i = end;
         } else if (c == QLatin1Char(':') && i + 1 < n && (sql[i + 1].isLetter() || sql[i + 1] == QLatin1Char('_'))) {
             // ":=" is an assignment and "x::y" no parameter.
             if (i > 0 && sql[i - 1] == QLatin1Char(':'))

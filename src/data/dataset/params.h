@@ -49,6 +49,10 @@ private:
     QList<TParam> params_;
 };
 
+// When sql[i] opens a quoted text or name or a comment, the index of its
+// last character (a doubled quote stays inside); otherwise -1.
+int EndOfQuotedOrComment(const QString &sql, int i);
+
 // The distinct parameter names of a statement, in order of first use; text
 // inside quotes and comments, and PL/SQL's ":=", are not parameters.
 QStringList ParamNamesOf(const QString &sql);

@@ -74,15 +74,8 @@ QString FirstTableOf(const QString &sql)
     int depth = 0;
     for (int i = 0; i < n; ++i) {
         const QChar c = sql[i];
-        if (c == QLatin1Char('\'')) {
-            for (++i; i < n && sql[i] != QLatin1Char('\''); ++i) {
-            }
-        } else if (c == QLatin1Char('-') && i + 1 < n && sql[i + 1] == QLatin1Char('-')) {
-            while (i < n && sql[i] != QLatin1Char('\n'))
-                ++i;
-        } else if (c == QLatin1Char('/') && i + 1 < n && sql[i + 1] == QLatin1Char('*')) {
-            const int end = int(sql.indexOf(QLatin1String("*/"), i + 2));
-            i = end < 0 ? n : end + 1;
+        if (const int end = EndOfQuotedOrComment(sql, i); end >= 0) {
+            i = end;
         } else if (c == QLatin1Char('(')) {
             ++depth;
         } else if (c == QLatin1Char(')')) {
