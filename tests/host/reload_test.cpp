@@ -100,12 +100,12 @@ QStringList typesRegisteredByTheModule()
     QStringList names;
     // Ids are handed out in order; a run of free ids ends the registry.
     for (int id = QMetaType::User, free = 0; free < 64; ++id) {
-        const QMetaType type(id);
-        if (!type.isValid()) {
+        if (!QMetaType::isRegistered(id)) {
             ++free;
             continue;
         }
         free = 0;
+        const QMetaType type(id);
         Dl_info info{};
         if (dladdr(type.iface(), &info) && realPath(info.dli_fname) == module)
             names << QString::fromLatin1(type.name());
@@ -119,8 +119,9 @@ TEST_F(ModuleTest, HostReloadsTheModuleAtANewAddressThreeTimes)
     std::vector<std::unique_ptr<TReservation>> reserved;
     for (int round = 1; round <= 3; ++round) {
         SCOPED_TRACE(testing::Message() << "round " << round);
-        if (!handle)
+        if (!handle) {
             ASSERT_NO_FATAL_FAILURE(load());
+        }
         const TAddressRange range = moduleRange();
         ASSERT_GT(range.length, 0u);
         for (const TAddressRange &old : earlier)
