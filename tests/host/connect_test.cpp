@@ -145,6 +145,8 @@ TEST_F(ModuleTest, HostWrongRolePasswordFailsWithTheDatabaseError)
 TEST_F(ModuleTest, HostExportsWithoutAnOpenConnectionSayWhy)
 {
     const QString noConnection = QStringLiteral("Não há conexão aberta com o banco de dados.");
+    QByteArray wrongUser = connectionText();
+    wrongUser.replace(QByteArray("PASSWORD=") + hostdb::SampleCredentials::password, "PASSWORD=errada");
     const struct {
         const char *name;
         std::function<void()> arrange;
@@ -157,21 +159,18 @@ TEST_F(ModuleTest, HostExportsWithoutAnOpenConnectionSayWhy)
              DBSyncXE(0, 0, connectionText().constData());
          },
          QStringLiteral("invalid password for role")},
-        {"never opened for a wrong user password",
-         [this] {
-             QByteArray text = connectionText();
-             text.replace(QByteArray("PASSWORD=") + hostdb::SampleCredentials::password, "PASSWORD=errada");
-             DBSyncXE(0, 0, text.constData());
-         },
-         QStringLiteral("ORA-")},
+        {"refused at logon", [&] { DBSyncXE(0, 0, wrongUser.constData()); }, QStringLiteral("ORA-01017")},
     };
     const struct {
         const char *name;
         std::function<void()> call;
+        QString error; // the text shown and kept
     } exports[] = {
-        {"SetEmpresa", [this] { SetEmpresa(5); }},
-        {"Ex_F_ManutencaoBrincos modal", [this] { Ex_F_ManutencaoBrincos(0, true); }},
-        {"Ex_F_ManutencaoBrincos not modal", [this] { Ex_F_ManutencaoBrincos(0, false); }},
+        {"SetEmpresa", [this] { SetEmpresa(5); }, noConnection},
+        {"Ex_F_ManutencaoBrincos modal", [this] { Ex_F_ManutencaoBrincos(0, true); }, noConnection},
+        {"Ex_F_ManutencaoBrincos not modal", [this] { Ex_F_ManutencaoBrincos(0, false); }, noConnection},
+        {"DBSyncXE refused", [&] { DBSyncXE(0, 0, wrongUser.constData()); },
+         QStringLiteral("ORA-01017: invalid username/password; logon denied")},
     };
     for (const auto &state : states) {
         SCOPED_TRACE(state.name);
@@ -192,10 +191,10 @@ TEST_F(ModuleTest, HostExportsWithoutAnOpenConnectionSayWhy)
             scripted.Reset();
             scripted.Expect(TMessageKind::Exception);
             e.call();
-            EXPECT_EQ(QString::fromLocal8Bit(ModuleLastError()), noConnection);
+            EXPECT_EQ(QString::fromLocal8Bit(ModuleLastError()), e.error);
             const auto shown = scripted.Messages(TMessageKind::Exception);
             ASSERT_EQ(shown.size(), 1);
-            EXPECT_EQ(shown[0].text, noConnection);
+            EXPECT_EQ(shown[0].text, e.error);
             EXPECT_EQ(scripted.Messages().size(), 1) << "nothing but the error";
             for (QWidget *w : browsers())
                 EXPECT_FALSE(w->isVisible()) << "a browser showed without a connection";
