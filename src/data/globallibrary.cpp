@@ -1,12 +1,12 @@
 #include "data/globallibrary.h"
 
 #include "data/errors.h"
+#include "data/formatsettings.h"
 #include "data/platform.h"
 #include "data/settings.h"
 
 #include <QDir>
 #include <QFile>
-#include <QLocale>
 #include <QSqlError>
 #include <QSqlQuery>
 
@@ -27,7 +27,23 @@ QString DatabaseErrorText(const QSqlError &e)
 {
     if (!e.databaseText().isEmpty())
         return e.databaseText();
-    return e.driverText().isEmpty() ? e.text() : e.driverText();
+    if (!e.driverText().isEmpty())
+        return e.driverText();
+    return e.text().isEmpty() ? noOpenConnectionText() : e.text();
+}
+
+QString noOpenConnectionText()
+{
+    return QStringLiteral("Não há conexão aberta com o banco de dados.");
+}
+
+const QSqlDatabase &requireOpen(const QSqlDatabase &db)
+{
+    // A closed or never made connection would fail with no text, or with the
+    // driver layer's "Driver not loaded".
+    if (!db.isOpen())
+        throw EDatabaseError(noOpenConnectionText());
+    return db;
 }
 
 QString TConnectionParams::Value(const QString &name) const
@@ -52,9 +68,7 @@ void TConnectionParams::SetValue(const QString &name, const QString &value)
 
 double CompanyFromText(const QString &text)
 {
-    bool ok = false;
-    const double value = QLocale().toDouble(text, &ok);
-    return ok ? value : 0.0;
+    return readNumber(text).value_or(0.0);
 }
 
 void SessionSetUp(const QSqlDatabase &db, const QString &rolePassword, const QString &defaultCompany)
@@ -133,7 +147,7 @@ void TGlobal_Library::SQLconectionThreadsBeforeConnect()
 
 void TGlobal_Library::SetEmpresa(double codigo_empresa)
 {
-    QSqlQuery q(DBXConnection());
+    QSqlQuery q(requireOpen(DBXConnection()));
     if (!q.prepare(QStringLiteral("BEGIN VORPA.PKG_VORPA.SET_EMPRESA(:empresa); END;")))
         throw EDatabaseError(DatabaseErrorText(q.lastError()));
     q.bindValue(QStringLiteral(":empresa"), codigo_empresa);
@@ -163,7 +177,8 @@ void TGlobal_Library::SaveLog(const QString &msg, const QString &Nome)
     else if (msg.contains(QLatin1String("FIM")))
         text = msg + QStringLiteral("\r\n\r\n");
     else
-        text = now.toString(QStringLiteral("dd/MM/yyyy hh:mm:ss")) + QStringLiteral(" - ") + msg + QStringLiteral("\r\n");
+        text = FormatDate(QStringLiteral("dd/mm/yyyy"), now.date()) + now.toString(QStringLiteral(" hh:mm:ss - "))
+               + msg + QStringLiteral("\r\n");
     const QByteArray bytes = text.toLocal8Bit();
     if (file.write(bytes) != bytes.size() || !file.flush())
         throw EModuleError(QStringLiteral("Não foi possível gravar o arquivo de log %1: %2")

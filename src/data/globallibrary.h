@@ -76,8 +76,16 @@ extern TGlobal_Library *Global_Library;
 // The role password must already be checked. Throws EDatabaseError.
 void SessionSetUp(const QSqlDatabase &db, const QString &rolePassword, const QString &defaultCompany);
 
-// The database's own message of a failure, as the operator is shown it.
+// The database's own message of a failure, as the operator is shown it. A
+// failure with no text at all is one Qt refused before reaching the database,
+// for want of an open connection, and reads as noOpenConnectionText().
 QString DatabaseErrorText(const QSqlError &e);
 
-// "DEFAULT COMPANY" as a number: locale decimal separator; empty or not a number is 0.
+// What every statement that finds no open connection fails with.
+QString noOpenConnectionText();
+// db itself when it is open; throws EDatabaseError(noOpenConnectionText()) otherwise.
+const QSqlDatabase &requireOpen(const QSqlDatabase &db);
+
+// "DEFAULT COMPANY" as a number in the workstation's format (its decimal and
+// group separators); empty or not a number is 0.
 double CompanyFromText(const QString &text);

@@ -17,13 +17,12 @@ QSqlDatabase connection()
 {
     if (!Global_Library)
         throw EModuleError(QStringLiteral("Sessão do banco de dados não iniciada."));
-    return Global_Library->DBXConnection();
+    return requireOpen(Global_Library->DBXConnection());
 }
 
 [[noreturn]] void raise(const QSqlQuery &q)
 {
-    const QSqlError e = q.lastError();
-    throw EDatabaseError(!e.databaseText().isEmpty() ? e.databaseText() : e.text());
+    throw EDatabaseError(DatabaseErrorText(q.lastError()));
 }
 
 // Prepares, binds and runs; throws on any failure.

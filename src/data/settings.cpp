@@ -43,13 +43,14 @@ const QString &checkedRolePassword(const TDeploymentSettings &settings)
     if (settings.RolePassword.isEmpty())
         throw ESettingsError(QStringLiteral("A senha do papel da aplicação não está configurada "
                                             "(RolePassword da seção [Database] em %1).").arg(file));
-    for (const QChar c : settings.RolePassword) {
-        const char16_t u = c.unicode();
-        const bool ok = (u >= u'A' && u <= u'Z') || (u >= u'a' && u <= u'z') || (u >= u'0' && u <= u'9') || u == u'_'
-                        || u == u'$' || u == u'#';
+    for (qsizetype i = 0; i < settings.RolePassword.size(); ++i) {
+        const char16_t u = settings.RolePassword.at(i).unicode();
+        const bool letter = (u >= u'A' && u <= u'Z') || (u >= u'a' && u <= u'z');
+        // SET ROLE takes the password as an identifier: it starts with a letter.
+        const bool ok = letter || (i > 0 && ((u >= u'0' && u <= u'9') || u == u'_' || u == u'$' || u == u'#'));
         if (!ok)
             throw ESettingsError(QStringLiteral("A senha do papel da aplicação configurada em %1 é inválida: "
-                                                "use apenas letras, dígitos, _, $ e #.").arg(file));
+                                                "comece por uma letra e use apenas letras, dígitos, _, $ e #.").arg(file));
     }
     return settings.RolePassword;
 }

@@ -28,6 +28,7 @@ TDeploymentSettings loadDeploymentSettings(const QString &fileName);
 TDeploymentSettings loadDeploymentSettings();
 
 // The role password as it may be spliced into SET ROLE (which takes no bind):
-// present and made of letters, digits, "_", "$" and "#" only. Throws
+// present, starting with a letter and made of letters, digits, "_", "$" and
+// "#" only. Throws
 // ESettingsError otherwise; the message never holds the value.
 const QString &checkedRolePassword(const TDeploymentSettings &settings);

@@ -35,7 +35,10 @@ void exportCall(F &&fn) noexcept
         fn();
     } catch (const EAbort &) {
     } catch (...) {
-        const QString message = currentExceptionMessage();
+        QString message = currentExceptionMessage();
+        // An empty text would read as success to the host.
+        if (message.trimmed().isEmpty())
+            message = QStringLiteral("A operação falhou sem uma mensagem de erro.");
         lastError = message.toLocal8Bit();
         try {
             dialogs().ShowException(message);

@@ -1,8 +1,11 @@
 // The session object: connecting with the session set-up, the role password
 // setting, SetEmpresa, the spare connection's parameters and SaveLog.
+#include "locale_scope.h"
 #include "session_fixture.h"
 
+#include "data/dataset/query.h"
 #include "data/errors.h"
+#include "data/helpers.h"
 
 #include <QDir>
 #include <QLocale>
@@ -54,6 +57,90 @@ TEST(CompanyFromTextTest, UsesTheLocaleDecimalSeparator)
     QLocale::setDefault(saved);
 }
 
+// A number in the workstation's format, group separators included; anything
+// else is no company at all.
+TEST(CompanyFromTextTest, WorkstationNumbersOrZero)
+{
+    const struct {
+        const char *locale;
+        const char *text;
+        double company;
+    } cases[] = {
+        {"C", "1,500", 1500},     {"C", "1.5", 1.5},       {"C", "1,5", 0},       {"C", "12", 12},
+        {"pt_BR", "1.500", 1500}, {"pt_BR", "1,5", 1.5},   {"pt_BR", "1.5", 0},   {"pt_BR", "1,500", 1.5},
+        {"C", "12abc", 0},        {"C", "abc", 0},         {"C", "", 0},          {"C", "inf", 0},
+        {"C", "nan", 0},          {"C", "1e999", 0},       {"C", "0x10", 0},      {"C", " 7 ", 7},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.locale << " [" << c.text << "]");
+        datatest::LocaleScope scope{QLocale(QLatin1String(c.locale))};
+        EXPECT_EQ(CompanyFromText(QLatin1String(c.text)), c.company);
+    }
+}
+
+TEST_F(SessionTest, DefaultCompanyWithGroupSeparatorsBindsTheWholeNumber)
+{
+    datatest::LocaleScope scope(QLocale::c());
+    connect(QStringLiteral("1,500"));
+    EXPECT_EQ(session(QStringLiteral("SELECT VORPA.PKG_VORPA.GET_EMPRESA FROM DUAL")).toDouble(), 1500.0);
+}
+
+// A statement on a connection that was never opened, or is closed, fails
+// with a text that says so, never with an empty one or the driver layer's.
+TEST_F(SessionTest, StatementsWithoutAnOpenConnectionSayWhy)
+{
+    const struct {
+        const char *name;
+        std::function<void()> run;
+    } operations[] = {
+        {"SetEmpresa", [this] { lib->SetEmpresa(3); }},
+        {"DataHoraServidor", [] { DataHoraServidor(); }},
+        {"EmpresaAtual", [] { EmpresaAtual(); }},
+        {"query open",
+         [] {
+             TQuery q(QStringLiteral("Q_Teste"));
+             q.SetSQL(QStringLiteral("SELECT 1 FROM DUAL"));
+             q.Open();
+         }},
+        {"query ExecSQL",
+         [] {
+             TQuery q(QStringLiteral("Q_Teste"));
+             q.SetSQL(QStringLiteral("BEGIN NULL; END;"));
+             q.ExecSQL();
+         }},
+    };
+    const struct {
+        const char *name;
+        std::function<void()> arrange;
+    } states[] = {
+        {"never opened", [] {}},
+        {"closed",
+         [this] {
+             connect();
+             lib->CloseDBXConnection();
+         }},
+        {"refused at logon",
+         [this] {
+             lib->DBXConnectionParams().Password = QStringLiteral("errada");
+             EXPECT_THROW(connect(), EDatabaseError);
+         }},
+    };
+    for (const auto &state : states) {
+        SCOPED_TRACE(state.name);
+        state.arrange();
+        for (const auto &op : operations) {
+            SCOPED_TRACE(op.name);
+            try {
+                op.run();
+                ADD_FAILURE() << "ran";
+            } catch (const EDatabaseError &e) {
+                EXPECT_EQ(e.Message(), noOpenConnectionText());
+            }
+        }
+    }
+    EXPECT_EQ(noOpenConnectionText(), QStringLiteral("Não há conexão aberta com o banco de dados."));
+}
+
 TEST_F(SessionTest, WrongRolePasswordFailsWithTheDatabaseMessageOnly)
 {
     const QString wrong = QStringLiteral("WRONGROLEPASSWORD123");
@@ -88,6 +175,8 @@ TEST_F(SessionTest, UnusableRolePasswordSettingIsRefusedBeforeConnecting)
         QStringLiteral("[Database]\nDriver=HOSTDB\nRolePassword=AB'CD\n"),
         QStringLiteral("[Database]\nDriver=HOSTDB\nRolePassword=AB-CD\n"),
         QStringLiteral("[Database]\nDriver=HOSTDB\nRolePassword=\xc3\x81" "BCD\n"),
+        QStringLiteral("[Database]\nDriver=HOSTDB\nRolePassword=1ABCDEF\n"),
+        QStringLiteral("[Database]\nDriver=HOSTDB\nRolePassword=_ABCDEF\n"),
     };
     for (const QString &ini : cases) {
         SCOPED_TRACE(ini.toStdString());
@@ -97,7 +186,7 @@ TEST_F(SessionTest, UnusableRolePasswordSettingIsRefusedBeforeConnecting)
             ADD_FAILURE() << "accepted";
         } catch (const ESettingsError &e) {
             EXPECT_TRUE(e.Message().contains(QLatin1String("senha do papel"))) << e.what();
-            for (const char *part : {"ABC DEF", "DROP", "AB'CD", "AB-CD"})
+            for (const char *part : {"ABC DEF", "DROP", "AB'CD", "AB-CD", "1ABCDEF", "_ABCDEF"})
                 EXPECT_FALSE(e.Message().contains(QLatin1String(part))) << e.what();
         }
         EXPECT_FALSE(QSqlDatabase::contains(QLatin1String(TGlobal_Library::kConnectionName))

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -63,7 +65,9 @@ TEST_F(SettingsTest, RolePasswordCharacters)
         bool accepted;
     } cases[] = {{"VPRL7K2M9Q4T8X3N6B1W5Z0H2J7D4", true}, {"a_b$c#1", true}, {"", false}, {"AB CD", false},
                  {"AB'CD", false}, {"AB;CD", false}, {"AB\"CD", false}, {"AB-CD", false}, {"AB\nCD", false},
-                 {"\xc3\x81" "BC", false}};
+                 {"\xc3\x81" "BC", false}, {"1ABC", false}, {"_ABC", false}, {"$ABC", false}, {"#ABC", false},
+                 {"9VPRL7K2M9Q4T8X3N6B1W5Z0H2J7D", false}, {"Z9_$#", true}, {"x", true}};
+    std::set<QString> refusals;
     for (const auto &c : cases) {
         TDeploymentSettings s;
         s.FileName = QStringLiteral("x.ini");
@@ -77,9 +81,13 @@ TEST_F(SettingsTest, RolePasswordCharacters)
                 ADD_FAILURE() << "accepted";
             } catch (const ESettingsError &e) {
                 EXPECT_TRUE(s.RolePassword.isEmpty() || !e.Message().contains(s.RolePassword)) << e.what();
+                if (!s.RolePassword.isEmpty())
+                    refusals.insert(e.Message());
             }
         }
     }
+    // One wording for every unusable value, whatever is wrong with it.
+    EXPECT_EQ(refusals.size(), 1u);
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 // context the module makes or borrows.
 #include "module_fixture.h"
 
+#include <QLocale>
 #include <QWidget>
 
 using hosttest::ModuleTest;
@@ -28,6 +29,30 @@ TEST_F(ModuleTest, HostConnectsAndCompanyComesFromDefaultCompany)
         EXPECT_EQ(company.toDouble(), c.expected);
     }
     EXPECT_TRUE(scripted.Messages().isEmpty());
+}
+
+// "DEFAULT COMPANY" is read in the workstation's number format.
+TEST_F(ModuleTest, HostDefaultCompanyInTheWorkstationFormat)
+{
+    const QLocale saved;
+    const struct {
+        QLocale locale;
+        const char *text;
+        double company;
+    } cases[] = {{QLocale::c(), "1,500", 1500},
+                 {QLocale::c(), "1.5", 1.5},
+                 {QLocale(QLocale::Portuguese, QLocale::Brazil), "1.500", 1500},
+                 {QLocale(QLocale::Portuguese, QLocale::Brazil), "1,5", 1.5},
+                 {QLocale(QLocale::Portuguese, QLocale::Brazil), "1.5", 0},
+                 {QLocale::c(), "12 ", 12},
+                 {QLocale::c(), "1x", 0}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.locale.name().toStdString() << " [" << c.text << "]");
+        QLocale::setDefault(c.locale);
+        connect(QLatin1String(c.text));
+        EXPECT_EQ(session(QStringLiteral("SELECT VORPA.PKG_VORPA.GET_EMPRESA FROM DUAL")).toDouble(), c.company);
+    }
+    QLocale::setDefault(saved);
 }
 
 // Names regardless of case, the first of repeated names, nothing trimmed and
@@ -112,6 +137,89 @@ TEST_F(ModuleTest, HostWrongRolePasswordFailsWithTheDatabaseError)
     EXPECT_FALSE(error.contains(wrong));
     ASSERT_EQ(scripted.Messages(TMessageKind::Exception).size(), 1);
     EXPECT_EQ(scripted.Messages(TMessageKind::Exception)[0].text, error);
+}
+
+// Before any DBSyncXE the connection was never made; after a failed one it is
+// closed. Every export that needs it then fails with a text the operator
+// understands, shown once and kept for the host; LibExit still releases.
+TEST_F(ModuleTest, HostExportsWithoutAnOpenConnectionSayWhy)
+{
+    const QString noConnection = QStringLiteral("Não há conexão aberta com o banco de dados.");
+    QByteArray wrongUser = connectionText();
+    wrongUser.replace(QByteArray("PASSWORD=") + hostdb::SampleCredentials::password, "PASSWORD=errada");
+    const struct {
+        const char *name;
+        std::function<void()> arrange;
+        QString arrangeError; // the failure of the arranging DBSyncXE, if any
+    } states[] = {
+        {"never opened", [] {}, QString()},
+        {"closed by a refused role",
+         [this] {
+             writeSettings(QStringLiteral("WRONGROLEPASSWORD123"));
+             DBSyncXE(0, 0, connectionText().constData());
+         },
+         QStringLiteral("invalid password for role")},
+        {"refused at logon", [&] { DBSyncXE(0, 0, wrongUser.constData()); }, QStringLiteral("ORA-01017")},
+    };
+    const struct {
+        const char *name;
+        std::function<void()> call;
+        QString error; // the text shown and kept
+    } exports[] = {
+        {"SetEmpresa", [this] { SetEmpresa(5); }, noConnection},
+        {"Ex_F_ManutencaoBrincos modal", [this] { Ex_F_ManutencaoBrincos(0, true); }, noConnection},
+        {"Ex_F_ManutencaoBrincos not modal", [this] { Ex_F_ManutencaoBrincos(0, false); }, noConnection},
+        {"DBSyncXE refused", [&] { DBSyncXE(0, 0, wrongUser.constData()); },
+         QStringLiteral("ORA-01017: invalid username/password; logon denied")},
+    };
+    for (const auto &state : states) {
+        SCOPED_TRACE(state.name);
+        if (!handle) {
+            writeSettings(QLatin1String(hostdb::SampleCredentials::rolePassword));
+            ASSERT_NO_FATAL_FAILURE(load());
+        }
+        scripted.Reset();
+        if (!state.arrangeError.isEmpty())
+            scripted.Expect(TMessageKind::Exception);
+        state.arrange();
+        const QString arranged = QString::fromLocal8Bit(ModuleLastError());
+        EXPECT_TRUE(arranged.contains(state.arrangeError)) << arranged.toStdString();
+        EXPECT_EQ(arranged.isEmpty(), state.arrangeError.isEmpty());
+        EXPECT_FALSE(sessionOpen());
+        for (const auto &e : exports) {
+            SCOPED_TRACE(e.name);
+            scripted.Reset();
+            scripted.Expect(TMessageKind::Exception);
+            e.call();
+            EXPECT_EQ(QString::fromLocal8Bit(ModuleLastError()), e.error);
+            const auto shown = scripted.Messages(TMessageKind::Exception);
+            ASSERT_EQ(shown.size(), 1);
+            EXPECT_EQ(shown[0].text, e.error);
+            EXPECT_EQ(scripted.Messages().size(), 1) << "nothing but the error";
+            for (QWidget *w : browsers())
+                EXPECT_FALSE(w->isVisible()) << "a browser showed without a connection";
+        }
+        scripted.Reset();
+        LibExit();
+        exited = true;
+        EXPECT_STREQ(ModuleLastError(), "");
+        unload();
+    }
+}
+
+// A failed DBSyncXE leaves nothing in the way of the next one.
+TEST_F(ModuleTest, HostConnectsAfterAFailedDBSyncXE)
+{
+    writeSettings(QStringLiteral("WRONGROLEPASSWORD123"));
+    scripted.Expect(TMessageKind::Exception);
+    DBSyncXE(0, 0, connectionText().constData());
+    EXPECT_STRNE(ModuleLastError(), "");
+    writeSettings(QLatin1String(hostdb::SampleCredentials::rolePassword));
+    connect(QStringLiteral("7"));
+    EXPECT_TRUE(sessionOpen());
+    SetEmpresa(9);
+    EXPECT_STREQ(ModuleLastError(), "");
+    EXPECT_EQ(session(QStringLiteral("SELECT VORPA.PKG_VORPA.GET_EMPRESA FROM DUAL")).toDouble(), 9.0);
 }
 
 // The host has no application object: the module makes one with a hidden

@@ -41,7 +41,20 @@ protected:
         options.date = QDate(2024, 3, 5);
         hostdb::createDatabase(path, options);
         writeSettings(QLatin1String(hostdb::SampleCredentials::rolePassword));
+        ASSERT_NO_FATAL_FAILURE(load());
+    }
 
+    void TearDown() override
+    {
+        if (handle)
+            unload();
+        qunsetenv(kSettingsVariable);
+    }
+
+    // Loads the module as the host does and takes over its dialogs and modal shows.
+    void load()
+    {
+        exited = false;
         handle = dlopen(MODULE_LIBRARY_PATH, RTLD_NOW | RTLD_LOCAL);
         ASSERT_NE(handle, nullptr) << dlerror();
         DBSyncXE = resolve<DBSyncXEFn>("DBSyncXE");
@@ -59,19 +72,19 @@ protected:
         });
     }
 
-    void TearDown() override
+    // LibExit unless the test ran it, then the host unloads the module:
+    // nothing may pin it in memory.
+    void unload()
     {
-        if (handle) {
-            if (!exited)
-                LibExit();
-            dlclose(handle);
-            // The host unloads the module: nothing may pin it in memory.
-            void *still = dlopen(MODULE_LIBRARY_PATH, RTLD_NOW | RTLD_NOLOAD);
-            EXPECT_EQ(still, nullptr) << "the module stayed loaded after dlclose";
-            if (still)
-                dlclose(still);
-        }
-        qunsetenv(kSettingsVariable);
+        if (!exited)
+            LibExit();
+        exited = true;
+        dlclose(handle);
+        handle = nullptr;
+        void *still = dlopen(MODULE_LIBRARY_PATH, RTLD_NOW | RTLD_NOLOAD);
+        EXPECT_EQ(still, nullptr) << "the module stayed loaded after dlclose";
+        if (still)
+            dlclose(still);
     }
 
     template <typename F>

@@ -646,9 +646,13 @@ void TDataSet::Post()
     if (state_ != TDataSetState::dsEdit && state_ != TDataSetState::dsInsert)
         return;
     Record *r = currentRecord();
-    for (const auto &f : fields_)
+    for (const auto &f : fields_) {
         if (f->Required && f->FieldKind() == TFieldKind::fkData && r->values[f->Index()].isNull())
             throw EModuleError(QStringLiteral("Field '%1' must have a value").arg(f->DisplayLabel()));
+        // Refused here, at the grid, rather than by the database at apply.
+        if (f->FieldKind() == TFieldKind::fkData)
+            f->CheckSize(r->values[f->Index()]);
+    }
     if (state_ == TDataSetState::dsInsert) {
         if (r->change == 0)
             r->change = nextChange_++;

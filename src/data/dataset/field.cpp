@@ -2,20 +2,23 @@
 
 #include "data/dataset/dataset.h"
 #include "data/errors.h"
+#include "data/formatsettings.h"
 
 #include <QDate>
 #include <QLocale>
 #include <QTime>
+#include <algorithm>
 #include <cmath>
+#include <limits>
 
 QVariant Unassigned()
 {
-    return QVariant::fromValue(TUnassigned{});
+    return QVariant::fromValue(nullptr);
 }
 
 bool VarIsUnassigned(const QVariant &value)
 {
-    return value.metaType() == QMetaType::fromType<TUnassigned>();
+    return value.metaType().id() == QMetaType::Nullptr;
 }
 
 TField::TField(TDataSet *dataSet, const QString &name, TFieldType type, TFieldKind kind)
@@ -66,45 +69,118 @@ bool isIntegerType(TFieldType t)
            t == TFieldType::ftLargeint;
 }
 
-QString plainNumber(double v)
+bool isSignedIntegerValue(int id)
 {
-    // No group separators and no trailing ".0": ids shown in grids are read back.
-    QString s = QString::number(v, 'g', 15);
-    if (s.contains(QLatin1Char('e'))) {
-        s = QString::number(v, 'f', 6);
-        while (s.contains(QLatin1Char('.')) && (s.endsWith(QLatin1Char('0')) || s.endsWith(QLatin1Char('.'))))
-            s.chop(1);
+    return id == QMetaType::Int || id == QMetaType::LongLong || id == QMetaType::Long || id == QMetaType::Short ||
+           id == QMetaType::SChar || id == QMetaType::Char;
+}
+
+bool isUnsignedIntegerValue(int id)
+{
+    return id == QMetaType::UInt || id == QMetaType::ULongLong || id == QMetaType::ULong || id == QMetaType::UShort ||
+           id == QMetaType::UChar;
+}
+
+// Doubles at or beyond 2^63 have no qint64; converting them would be undefined.
+bool fitsInt64(double d)
+{
+    return d >= -9223372036854775808.0 && d < 9223372036854775808.0;
+}
+
+struct TRange {
+    qint64 low;
+    qint64 high;
+};
+
+TRange rangeOf(TFieldType t)
+{
+    switch (t) {
+    case TFieldType::ftShortint: return {-128, 127};
+    case TFieldType::ftSmallint: return {-32768, 32767};
+    case TFieldType::ftInteger: return {std::numeric_limits<qint32>::min(), std::numeric_limits<qint32>::max()};
+    default: return {std::numeric_limits<qint64>::min(), std::numeric_limits<qint64>::max()};
     }
-    const QString point = QLocale().decimalPoint();
-    if (point != QLatin1String("."))
-        s.replace(QLatin1Char('.'), point);
-    return s;
 }
 
 double parseNumber(const QString &text, bool *ok)
 {
-    QString t = text.trimmed();
-    const QString point = QLocale().decimalPoint();
-    if (point != QLatin1String("."))
-        t.replace(point, QLatin1String("."));
-    return t.toDouble(ok);
-}
-
-QDateTime parseDateTime(const QString &text, bool *ok)
-{
-    const QString t = text.trimmed();
-    for (const char *format : {"dd/MM/yyyy HH:mm:ss", "dd/MM/yyyy HH:mm", "dd/MM/yyyy"}) {
-        const QDateTime dt = QDateTime::fromString(t, QLatin1String(format));
-        if (dt.isValid()) {
-            *ok = true;
-            return dt;
-        }
-    }
-    *ok = false;
-    return {};
+    const auto value = readNumber(text);
+    *ok = value.has_value();
+    return value.value_or(0);
 }
 
 } // namespace
+
+qint64 TField::wholeNumberOf(const QVariant &value) const
+{
+    const auto invalid = [&] {
+        return EModuleError(QStringLiteral("'%1' is not a valid value for field '%2'").arg(value.toString(), name_));
+    };
+    const TRange type = rangeOf(type_);
+    const auto outOfRange = [&](const QString &given, qint64 low, qint64 high) {
+        return EModuleError(QStringLiteral("'%1' is not a valid value for field '%2'. The allowed range is %3 to %4")
+                                .arg(given, name_, QString::number(low), QString::number(high)));
+    };
+    const int id = value.metaType().id();
+    qint64 n = 0;
+    if (id == QMetaType::Bool) {
+        n = value.toBool() ? 1 : 0;
+    } else if (isSignedIntegerValue(id)) {
+        n = value.toLongLong();
+    } else if (isUnsignedIntegerValue(id)) {
+        const qulonglong u = value.toULongLong();
+        if (u > qulonglong(std::numeric_limits<qint64>::max()))
+            throw outOfRange(value.toString(), type.low, type.high);
+        n = qint64(u);
+    } else if (id == QMetaType::QString) {
+        bool exact = false;
+        // Whole numbers are read exactly, also beyond what a double holds.
+        n = QLocale().toLongLong(value.toString().trimmed(), &exact);
+        if (!exact) {
+            const auto d = readNumber(value.toString());
+            if (!d || *d != std::floor(*d))
+                throw invalid();
+            if (!fitsInt64(*d))
+                throw outOfRange(value.toString(), type.low, type.high);
+            n = qint64(*d);
+        }
+    } else {
+        bool ok = false;
+        const double d = value.toDouble(&ok);
+        if (!ok || !std::isfinite(d) || d != std::floor(d))
+            throw invalid();
+        if (!fitsInt64(d))
+            throw outOfRange(value.toString(), type.low, type.high);
+        n = qint64(d);
+    }
+    TRange allowed = type;
+    // NUMBER(p) holds p digits whatever the width it is delivered in.
+    if (Precision >= 1 && Precision <= 18 && Scale <= 0) {
+        qint64 bound = 1;
+        for (int i = 0; i < Precision; ++i)
+            bound *= 10;
+        allowed.low = std::max(allowed.low, -(bound - 1));
+        allowed.high = std::min(allowed.high, bound - 1);
+    }
+    if (n < allowed.low || n > allowed.high)
+        throw outOfRange(value.toString(), allowed.low, allowed.high);
+    return n;
+}
+
+void TField::checkPrecision(double value, const QVariant &given) const
+{
+    // NUMBER(p,s) holds p digits once rounded to s decimals.
+    if (Precision < 1 || Scale < 0 || Precision > 38)
+        return;
+    const double digits = std::pow(10.0, Precision);
+    const double scale = std::pow(10.0, Scale);
+    if (std::round(std::fabs(value) * scale) < digits)
+        return;
+    const QString high = numberText((digits - 1) / scale);
+    throw EModuleError(QStringLiteral("'%1' is not a valid value for field '%2'. The allowed range is %3 to %4")
+                           .arg(given.metaType().id() == QMetaType::QString ? given.toString() : numberText(value),
+                                name_, QLatin1Char('-') + high, high));
+}
 
 QVariant TField::Coerce(const QVariant &value) const
 {
@@ -118,7 +194,7 @@ QVariant TField::Coerce(const QVariant &value) const
     switch (type_) {
     case TFieldType::ftString: {
         if (id == QMetaType::Double || id == QMetaType::Float)
-            return plainNumber(value.toDouble());
+            return numberText(value.toDouble());
         if (id == QMetaType::QDateTime || id == QMetaType::QDate)
             return TextOf(value);
         const QString s = value.toString();
@@ -129,22 +205,12 @@ QVariant TField::Coerce(const QVariant &value) const
     case TFieldType::ftSmallint:
     case TFieldType::ftInteger:
     case TFieldType::ftLargeint: {
-        double d;
-        bool ok = true;
-        if (id == QMetaType::QString) {
-            if (value.toString().trimmed().isEmpty())
-                return QVariant();
-            d = parseNumber(value.toString(), &ok);
-        } else if (id == QMetaType::Bool) {
-            d = value.toBool() ? 1 : 0;
-        } else {
-            d = value.toDouble(&ok);
-        }
-        if (!ok || !std::isfinite(d) || d != std::floor(d))
-            throw fail();
+        if (id == QMetaType::QString && value.toString().trimmed().isEmpty())
+            return QVariant();
+        const qint64 n = wholeNumberOf(value);
         if (type_ == TFieldType::ftLargeint)
-            return QVariant(qint64(d));
-        return QVariant(int(d));
+            return QVariant(n);
+        return QVariant(int(n));
     }
     case TFieldType::ftFloat: {
         bool ok = true;
@@ -158,6 +224,7 @@ QVariant TField::Coerce(const QVariant &value) const
         }
         if (!ok || !std::isfinite(d))
             throw fail();
+        checkPrecision(d, value);
         return QVariant(d);
     }
     case TFieldType::ftBoolean:
@@ -183,10 +250,10 @@ QVariant TField::Coerce(const QVariant &value) const
         else if (id == QMetaType::QString) {
             if (value.toString().trimmed().isEmpty())
                 return QVariant();
-            bool ok;
-            dt = parseDateTime(value.toString(), &ok);
-            if (!ok)
+            const auto typed = readDateTime(value.toString());
+            if (!typed)
                 throw fail();
+            dt = *typed;
         } else
             throw fail();
         if (type_ == TFieldType::ftDate)
@@ -203,6 +270,18 @@ QVariant TField::Coerce(const QVariant &value) const
     return value;
 }
 
+void TField::CheckSize(const QVariant &value) const
+{
+    if (type_ != TFieldType::ftString || Size <= 0 || value.metaType().id() != QMetaType::QString)
+        return;
+    const qsizetype length = value.toString().toUcs4().size();
+    if (length > Size)
+        throw EModuleError(QStringLiteral("Value of field '%1' is too long: %2 characters, at most %3 fit")
+                               .arg(DisplayLabel())
+                               .arg(length)
+                               .arg(Size));
+}
+
 QString TField::TextOf(const QVariant &value) const
 {
     if (!value.isValid() || value.isNull() || VarIsUnassigned(value))
@@ -210,15 +289,15 @@ QString TField::TextOf(const QVariant &value) const
     switch (value.metaType().id()) {
     case QMetaType::Double:
     case QMetaType::Float:
-        return plainNumber(value.toDouble());
+        return numberText(value.toDouble());
     case QMetaType::QDate:
-        return value.toDate().toString(QStringLiteral("dd/MM/yyyy"));
+        return DateToStr(value.toDate());
     case QMetaType::QDateTime: {
         const QDateTime dt = value.toDateTime();
         // A date without time shows as the date alone.
         if (dt.time() == QTime(0, 0))
-            return dt.date().toString(QStringLiteral("dd/MM/yyyy"));
-        return dt.toString(QStringLiteral("dd/MM/yyyy HH:mm:ss"));
+            return DateToStr(dt.date());
+        return DateToStr(dt.date()) + QLatin1Char(' ') + dt.time().toString(QStringLiteral("HH:mm:ss"));
     }
     case QMetaType::QTime:
         return value.toTime().toString(QStringLiteral("HH:mm:ss"));
@@ -256,9 +335,24 @@ double TField::numberOf(const QVariant &v, const char *kind)
 qint64 TField::AsInteger() const
 {
     const QVariant v = Value();
-    if (!v.isNull() && v.metaType().id() != QMetaType::QString)
-        return qint64(std::llround(v.toDouble()));
-    return qint64(numberOf(v, "integer"));
+    if (v.isNull())
+        return 0;
+    const int id = v.metaType().id();
+    if (isSignedIntegerValue(id))
+        return v.toLongLong();
+    double d;
+    if (id == QMetaType::QString) {
+        bool exact = false;
+        const qint64 n = QLocale().toLongLong(v.toString().trimmed(), &exact);
+        if (exact)
+            return n;
+        d = numberOf(v, "integer");
+    } else {
+        d = std::round(v.toDouble());
+    }
+    if (!std::isfinite(d) || !fitsInt64(d))
+        throw EModuleError(QStringLiteral("'%1' is not a valid integer value").arg(v.toString()));
+    return qint64(d);
 }
 
 double TField::AsFloat() const
@@ -274,11 +368,10 @@ QDateTime TField::AsDateTime() const
     if (v.metaType().id() == QMetaType::QDate)
         return QDateTime(v.toDate(), QTime(0, 0));
     if (v.metaType().id() == QMetaType::QString) {
-        bool ok;
-        const QDateTime dt = parseDateTime(v.toString(), &ok);
-        if (!ok)
+        const auto dt = readDateTime(v.toString());
+        if (!dt)
             throw EModuleError(QStringLiteral("'%1' is not a valid date and time").arg(v.toString()));
-        return dt;
+        return *dt;
     }
     return v.toDateTime();
 }

@@ -29,10 +29,8 @@ enum class TFieldKind { fkData, fkCalculated, fkLookup };
 
 // "No value given" as opposed to Null: the value being written of a field the
 // row does not change, the database value of a field nobody else changed.
-struct TUnassigned {
-    bool operator==(const TUnassigned &) const { return true; }
-};
-Q_DECLARE_METATYPE(TUnassigned)
+// It is a variant of a type Qt knows built in: a type of the module's own
+// would stay in Qt's process-wide type registry after the library unloads.
 QVariant Unassigned();
 bool VarIsUnassigned(const QVariant &value);
 
@@ -104,14 +102,19 @@ public:
 
     // The representation a value of this field is kept in (QString, int,
     // qint64, double, bool, QDate, QTime, QDateTime, QByteArray; Null is an
-    // invalid QVariant). Throws EModuleError when the value does not convert.
+    // invalid QVariant). Throws EModuleError when the value does not convert
+    // or lies outside what the field holds (its type's range, its precision).
     QVariant Coerce(const QVariant &value) const;
+    // Throws EModuleError when a text value is longer than Size.
+    void CheckSize(const QVariant &value) const;
     // A value as text, the way AsString writes it.
     QString TextOf(const QVariant &value) const;
 
 private:
     friend class TDataSet;
     static double numberOf(const QVariant &value, const char *kind);
+    qint64 wholeNumberOf(const QVariant &value) const;
+    void checkPrecision(double value, const QVariant &given) const;
     TDataSet *dataSet_;
     QString name_;
     TFieldType type_;

@@ -20,9 +20,7 @@ QSqlDatabase TQuery::Connection() const
 
 QSqlQuery ExecuteSQL(const QSqlDatabase &db, const QString &sql, const TParams &params)
 {
-    if (!db.isOpen())
-        throw EDatabaseError(QStringLiteral("Connection '%1' is not open").arg(db.connectionName()));
-    QSqlQuery query(db);
+    QSqlQuery query(requireOpen(db));
     query.setForwardOnly(true);
     if (!query.prepare(sql))
         throw EDatabaseError(DatabaseErrorText(query.lastError()));
