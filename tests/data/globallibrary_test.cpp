@@ -1,14 +1,15 @@
 // The session object: connecting with the session set-up, the role password
 // setting, SetEmpresa, the spare connection's parameters and SaveLog.
-#include "session_fixture.h"
+#include "sessionfixture.h"
 
+#include "data/dataset/sql.h"
 #include "data/errors.h"
 
 #include <QDir>
 #include <QLocale>
 #include <QSqlDriver>
 
-using datatest::SessionTest;
+using testsupport::SessionTest;
 
 namespace {
 
@@ -100,7 +101,7 @@ TEST_F(SessionTest, UnusableRolePasswordSettingIsRefusedBeforeConnecting)
             for (const char *part : {"ABC DEF", "DROP", "AB'CD", "AB-CD"})
                 EXPECT_FALSE(e.Message().contains(QLatin1String(part))) << e.what();
         }
-        EXPECT_FALSE(QSqlDatabase::contains(QLatin1String(TGlobal_Library::kConnectionName))
+        EXPECT_FALSE(QSqlDatabase::contains(QLatin1String(kDBXConnectionName))
                      && lib->DBXConnection().isOpen());
     }
 }
