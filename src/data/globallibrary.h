@@ -9,8 +9,6 @@
 #include <functional>
 #include <utility>
 
-class QSqlError;
-
 // Parameters of a connection as the host hands them over.
 struct TConnectionParams {
     QString DriverName;
@@ -28,8 +26,6 @@ class TGlobal_Library : public QObject {
     Q_OBJECT
 
 public:
-    static constexpr const char *kConnectionName = "DBXConnection";
-
     explicit TGlobal_Library(QObject *parent = nullptr);
     ~TGlobal_Library() override;
 
@@ -75,9 +71,6 @@ extern TGlobal_Library *Global_Library;
 // Role, NLS parameters and company, on a session that has just connected.
 // The role password must already be checked. Throws EDatabaseError.
 void SessionSetUp(const QSqlDatabase &db, const QString &rolePassword, const QString &defaultCompany);
-
-// The database's own message of a failure, as the operator is shown it.
-QString DatabaseErrorText(const QSqlError &e);
 
 // "DEFAULT COMPANY" as a number: locale decimal separator; empty or not a number is 0.
 double CompanyFromText(const QString &text);
