@@ -7,9 +7,9 @@
 #include "data/globallibrary.h"
 #include "data/settings.h"
 
-#include "database.h"
-#include "error.h"
-#include "session.h"
+#include "hostdb/engine/database.h"
+#include "hostdb/engine/error.h"
+#include "hostdb/engine/session.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

@@ -2,9 +2,9 @@
 // every lot of a generated 5,000-registration day, through QSqlQuery, first
 // with no latency, then with a modelled network latency per round trip.
 // Prints figures only; nothing is asserted.
-#include "database.h"
-#include "error.h"
-#include "session.h"
+#include "hostdb/engine/database.h"
+#include "hostdb/engine/error.h"
+#include "hostdb/engine/session.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

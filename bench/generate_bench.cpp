@@ -1,9 +1,9 @@
 // How long the stand-in takes to make a new database with its sample and to
 // generate a 5,000-registration slaughter day (lots of at most 500) into it.
 // Prints figures only; nothing is asserted.
-#include "database.h"
-#include "error.h"
-#include "session.h"
+#include "hostdb/engine/database.h"
+#include "hostdb/engine/error.h"
+#include "hostdb/engine/session.h"
 
 #include <QDate>
 #include <QElapsedTimer>

@@ -5,7 +5,7 @@
 // With --screenshot the run drives itself: every message box on the way and
 // then the module's screen are grabbed to PNG files and closed, so nobody has
 // to be at the keyboard (Xvfb, QT_QPA_PLATFORM=offscreen).
-#include "database.h"
+#include "hostdb/engine/database.h"
 
 #include <QApplication>
 #include <QCommandLineParser>

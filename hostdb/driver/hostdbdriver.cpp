@@ -1,8 +1,8 @@
 #include "hostdbdriver.h"
 
-#include "engine/error.h"
-#include "engine/functions.h"
-#include "engine/session.h"
+#include "hostdb/engine/error.h"
+#include "hostdb/engine/functions.h"
+#include "hostdb/engine/session.h"
 
 #include <QDateTime>
 #include <QSqlError>

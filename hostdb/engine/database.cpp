@@ -34,6 +34,14 @@ void grantCompany(Session &owner, const QString &user, double company)
     owner.execute(QStringLiteral("INSERT INTO HOSTDB.USER_COMPANIES (USERNAME, CODIGO_EMPRESA) VALUES (:U, :C)"), b);
 }
 
+void setServerClockShift(Session &owner, qint64 seconds)
+{
+    Binds b;
+    b.named.insert(QStringLiteral("S"), QString::number(seconds));
+    owner.execute(QStringLiteral("DELETE FROM HOSTDB.SETTINGS WHERE NAME = 'CLOCK_OFFSET_SECONDS'"));
+    owner.execute(QStringLiteral("INSERT INTO HOSTDB.SETTINGS (NAME, VALUE) VALUES ('CLOCK_OFFSET_SECONDS', :S)"), b);
+}
+
 static void rawExec(sqlite3 *db, const char *sql)
 {
     char *err = nullptr;

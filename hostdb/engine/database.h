@@ -57,5 +57,8 @@ class Session;
 void createUser(Session &owner, const QString &user, const QString &password);
 void setRolePassword(Session &owner, const QString &role, const QString &password);
 void grantCompany(Session &owner, const QString &user, double company);
+// Puts the server clock this many seconds off the workstation's (negative:
+// behind). Sessions opened afterwards read it. Owner session.
+void setServerClockShift(Session &owner, qint64 seconds);
 
 } // namespace hostdb

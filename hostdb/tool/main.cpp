@@ -1,8 +1,8 @@
 // hostdb: creates stand-in database files and runs statements on them
 // through the HOSTDB Qt driver, as the application would.
-#include "engine/database.h"
-#include "engine/error.h"
-#include "engine/session.h"
+#include "hostdb/engine/database.h"
+#include "hostdb/engine/error.h"
+#include "hostdb/engine/session.h"
 
 #include <QCoreApplication>
 #include <QDate>

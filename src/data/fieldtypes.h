@@ -1,6 +1,7 @@
 #pragma once
 // Field types as the module's data sets see them, and the connection's
 // mapping rules from the driver's column description.
+#include <QDate>
 #include <QMetaType>
 
 class QSqlField;
@@ -24,3 +25,10 @@ enum class TFieldType {
 // QSqlField::precision()); -1 when unknown.
 TFieldType MapFieldType(QMetaType type, int precision, int scale);
 TFieldType MapFieldType(const QSqlField &field);
+
+// Day 0 of date-times counted in days, 30/12/1899: the date a time of day
+// alone stands on, and the zero date.
+inline QDate dayEpoch()
+{
+    return QDate(1899, 12, 30);
+}

@@ -1,5 +1,6 @@
 #include "data/globallibrary.h"
 
+#include "data/dataset/sql.h"
 #include "data/errors.h"
 #include "data/formatsettings.h"
 #include "data/platform.h"
@@ -8,7 +9,6 @@
 #include <QDir>
 #include <QFile>
 #include <QSqlError>
-#include <QSqlQuery>
 
 TGlobal_Library *Global_Library = nullptr;
 
@@ -18,33 +18,17 @@ const QString kDefaultCompany = QStringLiteral("DEFAULT COMPANY");
 
 QString connectionName()
 {
-    return QLatin1String(TGlobal_Library::kConnectionName);
+    return QLatin1String(kDBXConnectionName);
+}
+
+// Makes company the session's current one.
+void setCompany(const QSqlDatabase &db, double company)
+{
+    runStatement(db, QStringLiteral("BEGIN VORPA.PKG_VORPA.SET_EMPRESA(:empresa); END;"),
+                 {{QStringLiteral(":empresa"), company}});
 }
 
 } // namespace
-
-QString DatabaseErrorText(const QSqlError &e)
-{
-    if (!e.databaseText().isEmpty())
-        return e.databaseText();
-    if (!e.driverText().isEmpty())
-        return e.driverText();
-    return e.text().isEmpty() ? noOpenConnectionText() : e.text();
-}
-
-QString noOpenConnectionText()
-{
-    return QStringLiteral("Não há conexão aberta com o banco de dados.");
-}
-
-const QSqlDatabase &requireOpen(const QSqlDatabase &db)
-{
-    // A closed or never made connection would fail with no text, or with the
-    // driver layer's "Driver not loaded".
-    if (!db.isOpen())
-        throw EDatabaseError(noOpenConnectionText());
-    return db;
-}
 
 QString TConnectionParams::Value(const QString &name) const
 {
@@ -73,18 +57,11 @@ double CompanyFromText(const QString &text)
 
 void SessionSetUp(const QSqlDatabase &db, const QString &rolePassword, const QString &defaultCompany)
 {
-    QSqlQuery q(db);
     // SET ROLE takes no bind; the password was checked to be a plain identifier.
     // Its error is the database's message only: the statement holds the password.
-    if (!q.exec(QStringLiteral("SET ROLE VORPA_USER IDENTIFIED BY ") + rolePassword))
-        throw EDatabaseError(DatabaseErrorText(q.lastError()));
-    if (!q.exec(QStringLiteral("BEGIN VORPA.SET_NLS_PARAMETERS; END;")))
-        throw EDatabaseError(DatabaseErrorText(q.lastError()));
-    if (!q.prepare(QStringLiteral("BEGIN VORPA.PKG_VORPA.SET_EMPRESA(:empresa); END;")))
-        throw EDatabaseError(DatabaseErrorText(q.lastError()));
-    q.bindValue(QStringLiteral(":empresa"), CompanyFromText(defaultCompany));
-    if (!q.exec())
-        throw EDatabaseError(DatabaseErrorText(q.lastError()));
+    runStatement(db, QStringLiteral("SET ROLE VORPA_USER IDENTIFIED BY ") + rolePassword);
+    runStatement(db, QStringLiteral("BEGIN VORPA.SET_NLS_PARAMETERS; END;"));
+    setCompany(db, CompanyFromText(defaultCompany));
 }
 
 TGlobal_Library::TGlobal_Library(QObject *parent) : QObject(parent)
@@ -147,12 +124,7 @@ void TGlobal_Library::SQLconectionThreadsBeforeConnect()
 
 void TGlobal_Library::SetEmpresa(double codigo_empresa)
 {
-    QSqlQuery q(requireOpen(DBXConnection()));
-    if (!q.prepare(QStringLiteral("BEGIN VORPA.PKG_VORPA.SET_EMPRESA(:empresa); END;")))
-        throw EDatabaseError(DatabaseErrorText(q.lastError()));
-    q.bindValue(QStringLiteral(":empresa"), codigo_empresa);
-    if (!q.exec())
-        throw EDatabaseError(DatabaseErrorText(q.lastError()));
+    setCompany(DBXConnection(), codigo_empresa);
 }
 
 void TGlobal_Library::SaveLog(const QString &msg, const QString &Nome)

@@ -9,8 +9,6 @@
 #include <functional>
 #include <utility>
 
-class QSqlError;
-
 // Parameters of a connection as the host hands them over.
 struct TConnectionParams {
     QString DriverName;
@@ -28,8 +26,6 @@ class TGlobal_Library : public QObject {
     Q_OBJECT
 
 public:
-    static constexpr const char *kConnectionName = "DBXConnection";
-
     explicit TGlobal_Library(QObject *parent = nullptr);
     ~TGlobal_Library() override;
 
@@ -75,16 +71,6 @@ extern TGlobal_Library *Global_Library;
 // Role, NLS parameters and company, on a session that has just connected.
 // The role password must already be checked. Throws EDatabaseError.
 void SessionSetUp(const QSqlDatabase &db, const QString &rolePassword, const QString &defaultCompany);
-
-// The database's own message of a failure, as the operator is shown it. A
-// failure with no text at all is one Qt refused before reaching the database,
-// for want of an open connection, and reads as noOpenConnectionText().
-QString DatabaseErrorText(const QSqlError &e);
-
-// What every statement that finds no open connection fails with.
-QString noOpenConnectionText();
-// db itself when it is open; throws EDatabaseError(noOpenConnectionText()) otherwise.
-const QSqlDatabase &requireOpen(const QSqlDatabase &db);
 
 // "DEFAULT COMPANY" as a number in the workstation's format (its decimal and
 // group separators); empty or not a number is 0.

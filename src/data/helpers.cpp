@@ -1,11 +1,11 @@
 #include "data/helpers.h"
 
+#include "data/dataset/sql.h"
 #include "data/errors.h"
 #include "data/globallibrary.h"
 #include "data/platform.h"
 
 #include <QSqlError>
-#include <QSqlQuery>
 #include <QSqlRecord>
 
 namespace {
@@ -20,30 +20,20 @@ QSqlDatabase connection()
     return requireOpen(Global_Library->DBXConnection());
 }
 
-[[noreturn]] void raise(const QSqlQuery &q)
+// Moves to the first row; false when there is none. Throws when reading it failed.
+bool firstRow(QSqlQuery &q)
 {
-    throw EDatabaseError(DatabaseErrorText(q.lastError()));
+    if (q.next())
+        return true;
+    if (q.lastError().isValid())
+        throw EDatabaseError(DatabaseErrorText(q.lastError()));
+    return false;
 }
 
-// Prepares, binds and runs; throws on any failure.
-void run(QSqlQuery &q, const QString &sql, std::initializer_list<std::pair<QString, QVariant>> binds = {})
+// The named column of the first row, or a null QVariant when there is no row.
+QVariant firstValue(QSqlQuery &&q, const QString &field)
 {
-    if (!q.prepare(sql))
-        raise(q);
-    for (const auto &[name, value] : binds)
-        q.bindValue(name, value);
-    if (!q.exec())
-        raise(q);
-}
-
-QVariant firstValue(QSqlQuery &q, const QString &field)
-{
-    if (!q.next()) {
-        if (q.lastError().isValid())
-            raise(q);
-        return QVariant();
-    }
-    return q.record().value(field);
+    return firstRow(q) ? q.record().value(field) : QVariant();
 }
 
 // Trim as the system does it: every character up to the blank goes.
@@ -65,53 +55,30 @@ bool acceptableClientName(const std::optional<QString> &clientName, qsizetype ro
     return !t.isEmpty() && t != QLatin1String("Console") && t != QLatin1String("MS Sans Serif") && t.size() >= 4;
 }
 
-QString computerName(const TEstacaoSource &source)
+QString computerName(const WorkstationNames &source)
 {
     return source.ComputerName.left(kNameRoom).toUpper();
 }
 
 } // namespace
 
-bool IsPlainIdentifier(const QString &name, bool allowSchema)
-{
-    const auto part = [](QStringView p) {
-        if (p.isEmpty())
-            return false;
-        for (const QChar c : p) {
-            const char16_t u = c.unicode();
-            if (!((u >= u'A' && u <= u'Z') || (u >= u'a' && u <= u'z') || (u >= u'0' && u <= u'9') || u == u'_'
-                  || u == u'$' || u == u'#'))
-                return false;
-        }
-        return true;
-    };
-    const qsizetype dot = name.indexOf(QLatin1Char('.'));
-    if (dot < 0)
-        return part(name);
-    return allowSchema && part(QStringView(name).left(dot)) && part(QStringView(name).mid(dot + 1));
-}
-
 QString UsuarioBanco()
 {
-    QSqlQuery q(connection());
-    run(q, QStringLiteral("select user \"USER\" from dual"));
-    return firstValue(q, QStringLiteral("USER")).toString();
+    return firstValue(runStatement(connection(), QStringLiteral("select user \"USER\" from dual")), QStringLiteral("USER"))
+        .toString();
 }
 
 int EmpresaAtual()
 {
-    QSqlQuery q(connection());
-    run(q, QStringLiteral("select VORPA.PKG_VORPA.Get_Empresa EMPRESA from dual"));
-    return firstValue(q, QStringLiteral("EMPRESA")).toInt();
+    return firstValue(runStatement(connection(), QStringLiteral("select VORPA.PKG_VORPA.Get_Empresa EMPRESA from dual")),
+                      QStringLiteral("EMPRESA"))
+        .toInt();
 }
 
 QDateTime DataHoraServidor()
 {
-    QSqlQuery q(connection());
-    run(q, QStringLiteral("SELECT SYSDATE \"Data\" FROM DUAL"));
-    const QDateTime value = firstValue(q, QStringLiteral("Data")).toDateTime();
-    q.finish();
-    return value;
+    return firstValue(runStatement(connection(), QStringLiteral("SELECT SYSDATE \"Data\" FROM DUAL")), QStringLiteral("Data"))
+        .toDateTime();
 }
 
 double ProximoValorSequencia(const QString &sequencia)
@@ -122,8 +89,7 @@ double ProximoValorSequencia(const QString &sequencia)
     if (!IsPlainIdentifier(name, true))
         throw EModuleError(message);
     try {
-        QSqlQuery q(connection());
-        run(q, QStringLiteral("SELECT ") + name + QStringLiteral(".NEXTVAL SEQUENCIAL FROM DUAL"));
+        QSqlQuery q = runStatement(connection(), QStringLiteral("SELECT ") + name + QStringLiteral(".NEXTVAL SEQUENCIAL FROM DUAL"));
         if (!q.next())
             throw EModuleError(message);
         return q.record().value(QStringLiteral("SEQUENCIAL")).toDouble();
@@ -136,9 +102,8 @@ QVariant ValorConfiguracao(const QString &coluna)
 {
     if (!IsPlainIdentifier(coluna, false))
         throw EModuleError(QStringLiteral("Nome de coluna inválido: %1").arg(coluna));
-    QSqlQuery q(connection());
-    run(q, QStringLiteral("SELECT ") + coluna + QStringLiteral(" FROM VORPA.CONFIG_VORPA"));
-    return firstValue(q, coluna);
+    return firstValue(runStatement(connection(), QStringLiteral("SELECT ") + coluna + QStringLiteral(" FROM VORPA.CONFIG_VORPA")),
+                      coluna);
 }
 
 QString BuscaValorSQL(const QString &tabela, const QString &coluna, const QString &colunaChave, const QString &condicao)
@@ -161,21 +126,17 @@ QVariant BuscaValor(const QString &tabela, const QString &coluna, const QString 
                     const QVariant &valorChave)
 {
     const QString sql = BuscaValorSQL(tabela, coluna, colunaChave, condicao);
-    QSqlQuery q(connection());
-    run(q, sql, {{QStringLiteral(":1"), valorChave}});
-    if (!q.next()) {
-        if (q.lastError().isValid())
-            raise(q);
+    QSqlQuery q = runStatement(connection(), sql, {{QStringLiteral(":1"), valorChave}});
+    if (!firstRow(q))
         return QVariant();
-    }
     const QString text = q.value(0).toString();
     return QVariant(text.isNull() ? QStringLiteral("") : text);
 }
 
 void LimpaClausulaIn(qint32 chave)
 {
-    QSqlQuery q(connection());
-    run(q, QStringLiteral("DELETE VORPA.CLAUSULA_IN WHERE CHAVE = :Chave"), {{QStringLiteral(":Chave"), chave}});
+    runStatement(connection(), QStringLiteral("DELETE VORPA.CLAUSULA_IN WHERE CHAVE = :Chave"),
+                 {{QStringLiteral(":Chave"), chave}});
 }
 
 void InsereClausulaIn(qint32 chave, const QVariant &valor)
@@ -205,24 +166,23 @@ void InsereClausulaIn(qint32 chave, const QVariant &valor)
     default:
         throw EModuleError(QStringLiteral("Tipo de dado inválido!"));
     }
-    QSqlQuery q(connection());
-    run(q,
-        QStringLiteral("INSERT INTO VORPA.CLAUSULA_IN ( CHAVE , \n") + column
-            + QStringLiteral("\nVALUES ( :CHAVE , :DADOS )"),
-        {{QStringLiteral(":CHAVE"), chave}, {QStringLiteral(":DADOS"), dados}});
+    runStatement(connection(),
+                 QStringLiteral("INSERT INTO VORPA.CLAUSULA_IN ( CHAVE , \n") + column
+                     + QStringLiteral("\nVALUES ( :CHAVE , :DADOS )"),
+                 {{QStringLiteral(":CHAVE"), chave}, {QStringLiteral(":DADOS"), dados}});
 }
 
-TEstacaoSource EstacaoDoSistema()
+WorkstationNames systemWorkstationNames()
 {
     return {platform::environmentVariable("ClientName"), platform::computerName()};
 }
 
 QString NomeEstacao()
 {
-    return NomeEstacao(EstacaoDoSistema());
+    return NomeEstacao(systemWorkstationNames());
 }
 
-QString NomeEstacao(const TEstacaoSource &source)
+QString NomeEstacao(const WorkstationNames &source)
 {
     if (acceptableClientName(source.ClientName, kNameRoom))
         return source.ClientName->toUpper();
@@ -231,10 +191,10 @@ QString NomeEstacao(const TEstacaoSource &source)
 
 QString NomeEstacaoTrabalho()
 {
-    return NomeEstacaoTrabalho(EstacaoDoSistema());
+    return NomeEstacaoTrabalho(systemWorkstationNames());
 }
 
-QString NomeEstacaoTrabalho(const TEstacaoSource &source)
+QString NomeEstacaoTrabalho(const WorkstationNames &source)
 {
     // "?" and "ÿ" are what a garbled client name shows.
     if (acceptableClientName(source.ClientName, -1) && !source.ClientName->contains(QLatin1Char('?'))

@@ -24,16 +24,13 @@ void LimpaClausulaIn(qint32 chave);
 void InsereClausulaIn(qint32 chave, const QVariant &valor);
 
 // Where the workstation names come from; the system's by default.
-struct TEstacaoSource {
+struct WorkstationNames {
     std::optional<QString> ClientName; // environment variable "ClientName"
     QString ComputerName;
 };
-TEstacaoSource EstacaoDoSistema();
+WorkstationNames systemWorkstationNames();
 
 QString NomeEstacao();
-QString NomeEstacao(const TEstacaoSource &source);
+QString NomeEstacao(const WorkstationNames &source);
 QString NomeEstacaoTrabalho();
-QString NomeEstacaoTrabalho(const TEstacaoSource &source);
-
-// A plain identifier, optionally SCHEMA.NAME: letters, digits, "_", "$", "#".
-bool IsPlainIdentifier(const QString &name, bool allowSchema);
+QString NomeEstacaoTrabalho(const WorkstationNames &source);

@@ -129,12 +129,12 @@ constexpr Row kLado[] = {
 // In the order they are built. Plain pointers on purpose: the unload frees
 // them from another file's static destructor, which may run after this
 // file's statics are gone; a trivially destructible array is never "gone".
-TMapaDadosParaJSON *maps[8] = {};
+ExportFieldMap *maps[8] = {};
 
 template <size_t N>
-std::unique_ptr<TMapaDadosParaJSON> build(const Row (&rows)[N])
+std::unique_ptr<ExportFieldMap> build(const Row (&rows)[N])
 {
-    auto map = std::make_unique<TMapaDadosParaJSON>();
+    auto map = std::make_unique<ExportFieldMap>();
     for (const Row &r : rows) {
         const QString column = QString::fromLatin1(r.dataSet);
         map->Add(column, std::make_unique<TDeDadosParaJSON>(column, QString::fromLatin1(r.api), r.kind));
@@ -144,12 +144,12 @@ std::unique_ptr<TMapaDadosParaJSON> build(const Row (&rows)[N])
 
 } // namespace
 
-void TMapaDadosParaJSON::Add(const QString &key, std::unique_ptr<TDeDadosParaJSON> item)
+void ExportFieldMap::Add(const QString &key, std::unique_ptr<TDeDadosParaJSON> item)
 {
     entries_.push_back({key, std::move(item)});
 }
 
-const TDeDadosParaJSON *TMapaDadosParaJSON::Find(const QString &key) const
+const TDeDadosParaJSON *ExportFieldMap::Find(const QString &key) const
 {
     for (const Entry &e : entries_) {
         if (e.key == key)
@@ -161,7 +161,7 @@ const TDeDadosParaJSON *TMapaDadosParaJSON::Find(const QString &key) const
 void buildExportFieldMaps()
 {
     freeExportFieldMaps();
-    std::unique_ptr<TMapaDadosParaJSON> built[] = {build(kEscalaAbate), build(kNotaFiscal),  build(kCarcaca),
+    std::unique_ptr<ExportFieldMap> built[] = {build(kEscalaAbate), build(kNotaFiscal),  build(kCarcaca),
                                                    build(kPesagemLote), build(kPesagem),     build(kCarcacaLote),
                                                    build(kFornecedorLote), build(kLado)};
     for (size_t i = 0; i < std::size(maps); ++i)
@@ -170,17 +170,17 @@ void buildExportFieldMaps()
 
 void freeExportFieldMaps()
 {
-    for (TMapaDadosParaJSON *&m : maps) {
+    for (ExportFieldMap *&m : maps) {
         delete m;
         m = nullptr;
     }
 }
 
-const TMapaDadosParaJSON *MapaEscalaAbate() { return maps[0]; }
-const TMapaDadosParaJSON *MapaNotaFiscal() { return maps[1]; }
-const TMapaDadosParaJSON *MapaCarcaca() { return maps[2]; }
-const TMapaDadosParaJSON *MapaPesagemLote() { return maps[3]; }
-const TMapaDadosParaJSON *MapaPesagem() { return maps[4]; }
-const TMapaDadosParaJSON *MapaCarcacaLote() { return maps[5]; }
-const TMapaDadosParaJSON *MapaFornecedorLote() { return maps[6]; }
-const TMapaDadosParaJSON *MapaLado() { return maps[7]; }
+const ExportFieldMap *MapaEscalaAbate() { return maps[0]; }
+const ExportFieldMap *MapaNotaFiscal() { return maps[1]; }
+const ExportFieldMap *MapaCarcaca() { return maps[2]; }
+const ExportFieldMap *MapaPesagemLote() { return maps[3]; }
+const ExportFieldMap *MapaPesagem() { return maps[4]; }
+const ExportFieldMap *MapaCarcacaLote() { return maps[5]; }
+const ExportFieldMap *MapaFornecedorLote() { return maps[6]; }
+const ExportFieldMap *MapaLado() { return maps[7]; }

@@ -11,7 +11,7 @@
 
 // Keys keep their insertion order and may repeat (several fields have no
 // column and share the key " ").
-class TMapaDadosParaJSON {
+class ExportFieldMap {
 public:
     void Add(const QString &key, std::unique_ptr<TDeDadosParaJSON> item);
     qsizetype Count() const { return qsizetype(entries_.size()); }
@@ -33,11 +33,11 @@ void buildExportFieldMaps();
 void freeExportFieldMaps();
 
 // The maps while built; nullptr before building and after freeing.
-const TMapaDadosParaJSON *MapaEscalaAbate();
-const TMapaDadosParaJSON *MapaNotaFiscal();
-const TMapaDadosParaJSON *MapaCarcaca();
-const TMapaDadosParaJSON *MapaPesagemLote();
-const TMapaDadosParaJSON *MapaPesagem();
-const TMapaDadosParaJSON *MapaCarcacaLote();
-const TMapaDadosParaJSON *MapaFornecedorLote();
-const TMapaDadosParaJSON *MapaLado();
+const ExportFieldMap *MapaEscalaAbate();
+const ExportFieldMap *MapaNotaFiscal();
+const ExportFieldMap *MapaCarcaca();
+const ExportFieldMap *MapaPesagemLote();
+const ExportFieldMap *MapaPesagem();
+const ExportFieldMap *MapaCarcacaLote();
+const ExportFieldMap *MapaFornecedorLote();
+const ExportFieldMap *MapaLado();

@@ -6,12 +6,13 @@
 #include "data/globallibrary.h"
 #include "data/helpers.h"
 #include "forms/base/dialogs.h"
+#include "forms/base/guard.h"
 #include "forms/base/modal.h"
 #include "forms/eartags/f_manutencaobrincos.h"
 #include "host/module.h"
 
 #include <QByteArray>
-#include <cstdio>
+#include <functional>
 #include <memory>
 
 namespace {
@@ -27,26 +28,10 @@ TGlobal_Library &library()
 
 // No exception may reach the host: it is shown as the toolkit showed it and
 // kept for ModuleLastError.
-template <typename F>
-void exportCall(F &&fn) noexcept
+void exportCall(const std::function<void()> &fn) noexcept
 {
     lastError.clear();
-    try {
-        fn();
-    } catch (const EAbort &) {
-    } catch (...) {
-        QString message = currentExceptionMessage();
-        // An empty text would read as success to the host.
-        if (message.trimmed().isEmpty())
-            message = QStringLiteral("A operação falhou sem uma mensagem de erro.");
-        lastError = message.toLocal8Bit();
-        try {
-            dialogs().ShowException(message);
-        } catch (...) {
-            // The display failed too; the host still gets the text.
-            std::fprintf(stderr, "%s\n", lastError.constData());
-        }
-    }
+    lastError = guarded(fn).toLocal8Bit();
 }
 
 void openBrowser(bool modal)

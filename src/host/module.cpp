@@ -1,6 +1,7 @@
 #include "host/module.h"
 
 #include "data/errors.h"
+#include "data/fieldtypes.h"
 #include "data/formatsettings.h"
 #include "data/globallibrary.h"
 #include "export/mapeamentodadosparajson.h"
@@ -99,6 +100,5 @@ void setWorkstationClock(std::function<QDateTime()> c)
 
 double DateTimeToDays(const QDateTime &value)
 {
-    static const QDate epoch(1899, 12, 30);
-    return double(epoch.daysTo(value.date())) + double(value.time().msecsSinceStartOfDay()) / 86400000.0;
+    return double(dayEpoch().daysTo(value.date())) + double(value.time().msecsSinceStartOfDay()) / 86400000.0;
 }

@@ -2,7 +2,7 @@
 // workstation writes them.
 #include "data/formatsettings.h"
 
-#include "locale_scope.h"
+#include "localescope.h"
 
 #include <cmath>
 #include <optional>

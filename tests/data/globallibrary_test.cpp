@@ -1,9 +1,10 @@
 // The session object: connecting with the session set-up, the role password
 // setting, SetEmpresa, the spare connection's parameters and SaveLog.
-#include "locale_scope.h"
-#include "session_fixture.h"
+#include "localescope.h"
+#include "sessionfixture.h"
 
 #include "data/dataset/query.h"
+#include "data/dataset/sql.h"
 #include "data/errors.h"
 #include "data/helpers.h"
 
@@ -11,7 +12,7 @@
 #include <QLocale>
 #include <QSqlDriver>
 
-using datatest::SessionTest;
+using testsupport::SessionTest;
 
 namespace {
 
@@ -189,7 +190,7 @@ TEST_F(SessionTest, UnusableRolePasswordSettingIsRefusedBeforeConnecting)
             for (const char *part : {"ABC DEF", "DROP", "AB'CD", "AB-CD", "1ABCDEF", "_ABCDEF"})
                 EXPECT_FALSE(e.Message().contains(QLatin1String(part))) << e.what();
         }
-        EXPECT_FALSE(QSqlDatabase::contains(QLatin1String(TGlobal_Library::kConnectionName))
+        EXPECT_FALSE(QSqlDatabase::contains(QLatin1String(kDBXConnectionName))
                      && lib->DBXConnection().isOpen());
     }
 }

@@ -1,26 +1,19 @@
 // The database helper routines and the workstation names.
-#include "session_fixture.h"
+#include "sessionfixture.h"
 
 #include "data/errors.h"
 #include "data/helpers.h"
 
 namespace {
 
-class HelpersTest : public datatest::SessionTest {
+using testsupport::errorOf;
+
+class HelpersTest : public testsupport::SessionTest {
 protected:
     void SetUp() override
     {
-        datatest::SessionTest::SetUp();
+        testsupport::SessionTest::SetUp();
         connect(QStringLiteral("1"));
-    }
-    QString errorOf(const std::function<void()> &call)
-    {
-        try {
-            call();
-        } catch (const EModuleError &e) {
-            return e.Message();
-        }
-        return QStringLiteral("<no error>");
     }
 };
 
@@ -35,7 +28,7 @@ TEST_F(HelpersTest, SessionQuestions)
 TEST_F(HelpersTest, ServerTimeFollowsTheServerClock)
 {
     const qint64 shift = -10LL * 365 * 86400;
-    owner(QStringLiteral("INSERT INTO HOSTDB.SETTINGS (NAME, VALUE) VALUES ('CLOCK_OFFSET_SECONDS', '%1')").arg(shift));
+    hostdb::setServerClockShift(*hostdb::Session::open(path), shift);
     const QDateTime server = DataHoraServidor();
     ASSERT_TRUE(server.isValid());
     // Ten years back, give or take a day: the value is the server's, not ours.
@@ -113,8 +106,6 @@ TEST_F(HelpersTest, BuscaValorRefusesNamesThatAreNotPlainIdentifiers)
                                    QString(), 1);
                     }).contains(QStringLiteral("inválido")));
     }
-    EXPECT_TRUE(IsPlainIdentifier(QStringLiteral("VORPA$X.T_1#"), true));
-    EXPECT_FALSE(IsPlainIdentifier(QStringLiteral("VORPA.T"), false));
 }
 
 TEST_F(HelpersTest, ClausulaInRowsByValueType)
@@ -162,7 +153,7 @@ class EstacaoTest : public ::testing::TestWithParam<EstacaoCase> {};
 TEST_P(EstacaoTest, ClientNameOrComputerName)
 {
     const EstacaoCase &c = GetParam();
-    const TEstacaoSource source{c.clientName, QStringLiteral("caixa-07")};
+    const WorkstationNames source{c.clientName, QStringLiteral("caixa-07")};
     EXPECT_EQ(NomeEstacao(source), c.nomeEstacao);
     EXPECT_EQ(NomeEstacaoTrabalho(source), c.nomeEstacaoTrabalho);
 }
@@ -198,7 +189,7 @@ TEST(EstacaoSystemTest, ReadsClientNameFromTheEnvironment)
     qputenv("ClientName", "Term42");
     EXPECT_EQ(NomeEstacao(), QStringLiteral("TERM42"));
     qunsetenv("ClientName");
-    EXPECT_EQ(NomeEstacaoTrabalho(), EstacaoDoSistema().ComputerName.left(15).toUpper());
+    EXPECT_EQ(NomeEstacaoTrabalho(), systemWorkstationNames().ComputerName.left(15).toUpper());
 }
 
 } // namespace

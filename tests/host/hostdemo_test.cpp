@@ -1,7 +1,8 @@
 // host-demo run as a person runs it from a script: it loads the built module,
 // and with --screenshot grabs what the module shows, closes it and ends by
 // itself.
-#include "database.h"
+#include "hostdb/engine/database.h"
+#include "hostdb/engine/session.h"
 
 #include <gtest/gtest.h>
 
@@ -14,7 +15,6 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <optional>
-#include <sqlite3.h>
 
 namespace {
 
@@ -57,17 +57,7 @@ protected:
     // The stand-in's server clock runs this many seconds off the workstation's.
     static void setServerClockOffset(const QString &path, qint64 seconds)
     {
-        sqlite3 *db = nullptr;
-        ASSERT_EQ(sqlite3_open(QFile::encodeName(path).constData(), &db), SQLITE_OK);
-        sqlite3_busy_timeout(db, 5000);
-        const QByteArray sql = QStringLiteral("INSERT OR REPLACE INTO \"HOSTDB.SETTINGS\" (NAME, VALUE) "
-                                              "VALUES ('CLOCK_OFFSET_SECONDS', '%1')")
-                                   .arg(seconds)
-                                   .toUtf8();
-        char *error = nullptr;
-        EXPECT_EQ(sqlite3_exec(db, sql.constData(), nullptr, nullptr, &error), SQLITE_OK) << (error ? error : "");
-        sqlite3_free(error);
-        sqlite3_close(db);
+        hostdb::setServerClockShift(*hostdb::Session::open(path), seconds);
     }
 
     // A grabbed window: a PNG of a size a dialog can have (an empty dialog is 100 x 30).

@@ -3,7 +3,8 @@
 // database and deployment settings written for it.
 #include "host/exports.h"
 
-#include "database.h"
+#include "hostdb/engine/database.h"
+#include "hostdb/engine/session.h"
 #include "scripteddialogs.h"
 
 #include <gtest/gtest.h>
@@ -16,7 +17,6 @@
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <dlfcn.h>
-#include <sqlite3.h>
 
 namespace hosttest {
 
@@ -142,17 +142,7 @@ protected:
     // The stand-in's server clock runs this many seconds off the workstation's.
     void setServerClockOffset(qint64 seconds)
     {
-        sqlite3 *db = nullptr;
-        ASSERT_EQ(sqlite3_open(QFile::encodeName(path).constData(), &db), SQLITE_OK);
-        sqlite3_busy_timeout(db, 5000);
-        const QByteArray sql = QStringLiteral("INSERT OR REPLACE INTO \"HOSTDB.SETTINGS\" (NAME, VALUE) "
-                                              "VALUES ('CLOCK_OFFSET_SECONDS', '%1')")
-                                   .arg(seconds)
-                                   .toUtf8();
-        char *error = nullptr;
-        EXPECT_EQ(sqlite3_exec(db, sql.constData(), nullptr, nullptr, &error), SQLITE_OK) << (error ? error : "");
-        sqlite3_free(error);
-        sqlite3_close(db);
+        hostdb::setServerClockShift(*hostdb::Session::open(path), seconds);
     }
 
     // The browsers alive now (their class lives in the module).

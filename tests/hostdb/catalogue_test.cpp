@@ -3,7 +3,8 @@
 // NLS and company set. One case per statement, named after its screen and
 // query; texts are the module's own, character for character.
 #include "engine_fixture.h"
-#include "routines.h"
+#include "forms/eartags/statements.h"
+#include "hostdb/engine/routines.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -359,14 +360,6 @@ std::vector<Case> catalogue()
 {
     const QString motive = motiveSearch();
     const QString motiveCur = motiveSearch("   AND NVL(M.VISIB_CURRAL, 0) = 1");
-    const QString reorganiza = R"SQL(BEGIN
-   VORPA_PEC.PKG_REGISTRO_ABATE.REORGANIZA_SEQUENCIA(:DATA, :CODIGO_EMPRESA);
-   COMMIT;
-END;)SQL";
-    const QString desfazer = R"SQL(BEGIN
-   VORPA_PEC.PKG_REGISTRO_ABATE.desfazer_reorganizacao_seq(:DATA, :CODIGO_EMPRESA);
-   COMMIT;
-END;)SQL";
     const QString inseriAnomaliaDia = R"SQL(DECLARE
    CURSOR C_HISTORICO IS
      SELECT 1 POSSUI
@@ -570,87 +563,6 @@ AND CODIGO_EMPRESA = :CODIGO_EMPRESA;
 END IF;
 END;)SQL";
     // Statements run by more than one case.
-    const QString sqlLotBrowserMainQuery = R"SQL(SELECT OC.CODIGO_EMPRESA,
-       L.DATA,
-       SUBSTR(VORPA_PEC.PKG_LOTE_ABATE.PROPRIEDADE_RURAL(OC.ID_ORDEM_COMPRA_GADO),0,200) PROPRIEDADE_RURAL,
-       SUBSTR(VORPA_PEC.PKG_LOTE_ABATE.NOME_PECUARISTA(OC.ID_ORDEM_COMPRA_GADO),0,200) PECUARISTA,
-       L.ID_LOTE_ABATE,
-       OC.ID_ORDEM_COMPRA_GADO,
-       L.SEQUENCIA,
-       L.NUMERO_LOTE,
-       DA.SIGLA SIGLA_PROCEDENCIA,
-       DA.UTILIZA_CRONOLOGIA,
-       (SELECT SUM(IR.QUANTIDADE)
-          FROM VORPA_PEC.ITEM_RECEBIMENTO_GADO IR,
-               VORPA_PEC.LOTE_ABATE_CURRAL LO
-         WHERE IR.ID_ITEM_RECEBIMENTO_GADO = LO.ID_ITEM_RECEBIMENTO_GADO
-           AND LO.RASTREADO                = 1
-           AND LO.ID_LOTE_ABATE            = L.ID_LOTE_ABATE) TOTAL_RECEBIDO ,
-       L.ID_DESTINO_ABATE,
-       CASE WHEN ((L.DATA_ENCERRAMENTO IS NOT NULL) AND (L.USUARIO_ENCERRAMENTO IS NOT NULL)) THEN 1 ELSE 0 END ABATE_ENCERRADO
-  FROM VORPA_PEC.DESTINO_ABATE DA,
-       VORPA_PEC.ORDEM_COMPRA_GADO OC,
-       VORPA_PEC.LOTE_ABATE L
- WHERE L.ID_ORDEM_COMPRA_GADO    = OC.ID_ORDEM_COMPRA_GADO
-   AND DA.ID_DESTINO_ABATE(+)    = L.ID_DESTINO_ABATE
-   and oc.codigo_empresa = :empresa
-   and oc.id_ordem_compra_gado = l.id_ordem_compra_gado
-   and l.data = :data
-ORDER BY SEQUENCIA)SQL";
-    const QString sqlLotBrowserQVerificaPermissao = R"SQL(SELECT VISUALIZA_RASTREABILIDADE
-      ,PERMITE_IMP_ETQ_MAN_BRINCO
-     , PERMITE_REORGANIZAR_SEQ_ABATE
-  FROM VORPA_RH.FUNCIONARIO
- WHERE USERNAME = :USUARIO)SQL";
-    const QString sqlLotBrowserQVerificaAbateFinishedDay = R"SQL(SELECT LO.ID_LOTE_ABATE
-  FROM VORPA_PEC.ITEM_RECEBIMENTO_GADO I,
-       VORPA_PEC.LOTE_ABATE_CURRAL L,
-       VORPA_PEC.GTA G,
-       VORPA_PEC.LOTE_ABATE LO,
-       VORPA_PEC.ORDEM_COMPRA_GADO OC
- WHERE I.ID_ITEM_RECEBIMENTO_GADO = L.ID_ITEM_RECEBIMENTO_GADO
-   AND L.RASTREADO                = 1
-   AND I.ID_RECEBIMENTO_GADO      = G.ID_RECEBIMENTO_GADO
-   AND LO.ID_LOTE_ABATE           = L.ID_LOTE_ABATE
-   AND LO.ID_ORDEM_COMPRA_GADO    = OC.ID_ORDEM_COMPRA_GADO
-   AND OC.CODIGO_EMPRESA          = G.CODIGO_EMPRESA
-   AND OC.DATA_ABATE              = :DATA_ABATE
-   AND G.CODIGO_EMPRESA           = :EMPRESA
-   AND LO.DATA_ENCERRAMENTO IS NULL)SQL";
-    const QString sqlLotBrowserQVerificaSequenciaOrganizada = R"SQL(SELECT 1 POSSUI_REORGANIZACAO
-  FROM VORPA_PEC.REGISTRO_ABATE R
-      ,VORPA_PEC.LOTE_ABATE L
-      ,VORPA_PEC.HISTORICO_SEQ_REGISTRO_ABATE H
- WHERE R.ID_REGISTRO_ABATE = H.ID_REGISTRO_ABATE
-   AND L.ID_LOTE_ABATE = R.ID_LOTE_ABATE
-   AND L.DATA                      = :DATA_ABATE
-   AND H.REORGANIZAR_SEQUENCIA     = 1
-   AND R.CODIGO_EMPRESA            = :EMPRESA)SQL";
-    const QString sqlReorganizationHistoryQRegistroAbateInBulk = R"SQL(SELECT L.SEQUENCIA SEQUENCIA_LOTE ,
-       R.DATA_ABATE ,
-       E.NOME PECUARISTA ,
-       P.DESCRICAO PROPRIEDADE ,
-       H.SEQUENCIA_ABATE_ATUAL ,
-       H.SEQUENCIA_ABATE_ANTERIOR ,
-       R.NUMERO_BRINCO ,
-       R.ID_DIA ,
-       H.USUARIO_ALTERACAO ,
-       H.DATA_ALTERACAO
-  FROM VORPA_PEC.REGISTRO_ABATE R
-      ,VORPA_PEC.LOTE_ABATE L
-      ,VORPA_PEC.HISTORICO_SEQ_REGISTRO_ABATE H
-      ,VORPA_PEC.ORDEM_COMPRA_GADO OC
-      ,VORPA_PEC.PROPRIEDADE_RURAL P
-      ,VORPA_VEN.ENTIDADE E
- WHERE R.ID_REGISTRO_ABATE = H.ID_REGISTRO_ABATE
-   AND L.ID_LOTE_ABATE = R.ID_LOTE_ABATE
-   AND P.ID_PROPRIEDADE_RURAL = OC.ID_PROPRIEDADE_RURAL
-   AND OC.ID_ORDEM_COMPRA_GADO = L.ID_ORDEM_COMPRA_GADO
-   AND OC.ID_ENTIDADE_PROPRIETARIO = E.ID_ENTIDADE
-   AND L.DATA                      = :DATA_ABATE
-   AND R.CODIGO_EMPRESA            = :CODIGO_EMPRESA
-   AND H.REORGANIZAR_SEQUENCIA     =  :REORGANIZAR_SEQUENCIA
-  ORDER BY L.SEQUENCIA, H.SEQUENCIA_ABATE_ATUAL, h.DATA_ALTERACAO DESC)SQL";
     const QString sqlLotDetailQParametros = R"SQL(SELECT/*PRG# 7570*/
        P.LAYOUT_ETIQUETA_CLASSIFICACAO,
        case when nvl(P.QUANTIDADE_ETIQUETAS,0) = 0 then 1
@@ -1045,49 +957,42 @@ ORDER BY EXG.ID_PACOTE_GRF)SQL";
          .binds = {{"VALOR", QStringLiteral("%o%")}}, .rows = 3},
 
         // Lot browser and reorganization history.
-        {.name = "LotBrowserMainQuery", .sql = sqlLotBrowserMainQuery, .binds = {{"empresa", 1.0}, {"data", kDayTime}}, .rows = 8,
+        {.name = "LotBrowserMainQuery", .sql = str(lotbrowser::Main_QRY), .binds = {{"empresa", 1.0}, {"data", kDayTime}}, .rows = 8,
          .columns = {"CODIGO_EMPRESA", "DATA", "PROPRIEDADE_RURAL", "PECUARISTA", "ID_LOTE_ABATE", "ID_ORDEM_COMPRA_GADO", "SEQUENCIA", "NUMERO_LOTE",
                      "SIGLA_PROCEDENCIA", "UTILIZA_CRONOLOGIA", "TOTAL_RECEBIDO", "ID_DESTINO_ABATE", "ABATE_ENCERRADO"},
          .first = {{"ID_LOTE_ABATE", 1}, {"SEQUENCIA", 1}, {"SIGLA_PROCEDENCIA", "UE"}, {"UTILIZA_CRONOLOGIA", 1}, {"TOTAL_RECEBIDO", 36},
                    {"ABATE_ENCERRADO", 1}, {"PROPRIEDADE_RURAL", "FAZENDA SANTA RITA"}, {"PECUARISTA", "AGROPECUÁRIA SÃO BENTO LTDA"},
                    {"DATA", kDayTime}}},
-        {.name = "LotBrowserMainQueryDayInProgress", .sql = sqlLotBrowserMainQuery, .binds = {{"empresa", 1.0}, {"data", kDayTime.addDays(1)}}, .rows = 2,
+        {.name = "LotBrowserMainQueryDayInProgress", .sql = str(lotbrowser::Main_QRY), .binds = {{"empresa", 1.0}, {"data", kDayTime.addDays(1)}}, .rows = 2,
          .first = {{"ID_LOTE_ABATE", 11}, {"ABATE_ENCERRADO", 0}}},
-        {.name = "LotBrowserQ_Empresa", .sql = R"SQL(SELECT *
-  FROM (
-        SELECT CODIGO_EMPRESA,
-               TO_CHAR(CODIGO_EMPRESA,'09')||' - '||RAZAO_SOCIAL RAZAO_SOCIAL
-          FROM VORPA_FIS.EMPRESA
-         WHERE VORPA.PERMISSAO_EMPRESA(EMPRESA.CODIGO_EMPRESA) = 1
-       )
-ORDER BY RAZAO_SOCIAL)SQL", .rows = 2, .columns = {"CODIGO_EMPRESA", "RAZAO_SOCIAL"},
+        {.name = "LotBrowserQ_Empresa", .sql = str(lotbrowser::Q_Empresa), .rows = 2, .columns = {"CODIGO_EMPRESA", "RAZAO_SOCIAL"},
          .first = {{"CODIGO_EMPRESA", 1}, {"RAZAO_SOCIAL", " 01 - FRIGORÍFICO VALE DO CORRENTE LTDA"}}},
-        {.name = "LotBrowserQ_VerificaPermissao", .sql = sqlLotBrowserQVerificaPermissao, .binds = {{"USUARIO", QStringLiteral("OPERADOR")}}, .rows = 1,
+        {.name = "LotBrowserQ_VerificaPermissao", .sql = str(lotbrowser::Q_VerificaPermissao), .binds = {{"USUARIO", QStringLiteral("OPERADOR")}}, .rows = 1,
          .first = {{"VISUALIZA_RASTREABILIDADE", 1}, {"PERMITE_IMP_ETQ_MAN_BRINCO", 1}, {"PERMITE_REORGANIZAR_SEQ_ABATE", 1}}},
-        {.name = "LotBrowserQ_VerificaPermissaoViewer", .sql = sqlLotBrowserQVerificaPermissao, .binds = {{"USUARIO", QStringLiteral("CONSULTA")}}, .rows = 1,
+        {.name = "LotBrowserQ_VerificaPermissaoViewer", .sql = str(lotbrowser::Q_VerificaPermissao), .binds = {{"USUARIO", QStringLiteral("CONSULTA")}}, .rows = 1,
          .first = {{"VISUALIZA_RASTREABILIDADE", 0}, {"PERMITE_REORGANIZAR_SEQ_ABATE", 1}}},
-        {.name = "LotBrowserQ_VerificaAbateFinishedDay", .sql = sqlLotBrowserQVerificaAbateFinishedDay, .binds = {{"DATA_ABATE", kDayTime}, {"EMPRESA", 1.0}}, .rows = 0},
-        {.name = "LotBrowserQ_VerificaAbateDayInProgress", .sql = sqlLotBrowserQVerificaAbateFinishedDay, .binds = {{"DATA_ABATE", kDayTime.addDays(1)}, {"EMPRESA", 1.0}},
+        {.name = "LotBrowserQ_VerificaAbateFinishedDay", .sql = str(lotbrowser::Q_VerificaAbate), .binds = {{"DATA_ABATE", kDayTime}, {"EMPRESA", 1.0}}, .rows = 0},
+        {.name = "LotBrowserQ_VerificaAbateDayInProgress", .sql = str(lotbrowser::Q_VerificaAbate), .binds = {{"DATA_ABATE", kDayTime.addDays(1)}, {"EMPRESA", 1.0}},
          .rows = 3, .first = {{"ID_LOTE_ABATE", 11}}},
-        {.name = "LotBrowserQ_VerificaSequenciaOrganizada", .sql = sqlLotBrowserQVerificaSequenciaOrganizada, .binds = {{"DATA_ABATE", kDayTime}, {"EMPRESA", 1.0}}, .rows = 9,
+        {.name = "LotBrowserQ_VerificaSequenciaOrganizada", .sql = str(lotbrowser::Q_VerificaSequenciaOrganizada), .binds = {{"DATA_ABATE", kDayTime}, {"EMPRESA", 1.0}}, .rows = 9,
          .columns = {"POSSUI_REORGANIZACAO"}, .first = {{"POSSUI_REORGANIZACAO", 1}}},
-        {.name = "LotBrowserQ_VerificaSequenciaOrganizadaNone", .sql = sqlLotBrowserQVerificaSequenciaOrganizada, .binds = {{"DATA_ABATE", kDayTime}, {"EMPRESA", 2.0}}, .rows = 0},
-        {.name = "LotBrowserQ_ReorganizaSeq", .sql = reorganiza, .binds = {{"DATA", kDayTime}, {"CODIGO_EMPRESA", 1.0}},
-         .before = {{desfazer, {{"DATA", kDayTime}, {"CODIGO_EMPRESA", 1.0}}}},
+        {.name = "LotBrowserQ_VerificaSequenciaOrganizadaNone", .sql = str(lotbrowser::Q_VerificaSequenciaOrganizada), .binds = {{"DATA_ABATE", kDayTime}, {"EMPRESA", 2.0}}, .rows = 0},
+        {.name = "LotBrowserQ_ReorganizaSeq", .sql = str(lotbrowser::Q_ReorganizaSeq), .binds = {{"DATA", kDayTime}, {"CODIGO_EMPRESA", 1.0}},
+         .before = {{str(lotbrowser::Q_DesfazerReorganizacaoSequencia), {{"DATA", kDayTime}, {"CODIGO_EMPRESA", 1.0}}}},
          .check = str("SELECT COUNT(*) N FROM VORPA_PEC.HISTORICO_SEQ_REGISTRO_ABATE WHERE REORGANIZAR_SEQUENCIA = 1"), .checkFirst = {{"N", 9}},
          .routine = "VORPA_PEC.PKG_REGISTRO_ABATE.REORGANIZA_SEQUENCIA"},
-        {.name = "LotBrowserQ_ReorganizaSeqUnfinishedDay", .sql = reorganiza, .binds = {{"DATA", kDayTime.addDays(1)}, {"CODIGO_EMPRESA", 1.0}},
+        {.name = "LotBrowserQ_ReorganizaSeqUnfinishedDay", .sql = str(lotbrowser::Q_ReorganizaSeq), .binds = {{"DATA", kDayTime.addDays(1)}, {"CODIGO_EMPRESA", 1.0}},
          .routine = "VORPA_PEC.PKG_REGISTRO_ABATE.REORGANIZA_SEQUENCIA", .error = "ORA-20001"},
-        {.name = "LotBrowserQ_DesfazerReorganizacaoSequencia", .sql = desfazer, .binds = {{"DATA", kDayTime}, {"CODIGO_EMPRESA", 1.0}},
+        {.name = "LotBrowserQ_DesfazerReorganizacaoSequencia", .sql = str(lotbrowser::Q_DesfazerReorganizacaoSequencia), .binds = {{"DATA", kDayTime}, {"CODIGO_EMPRESA", 1.0}},
          .check = str("SELECT COUNT(*) N FROM VORPA_PEC.HISTORICO_SEQ_REGISTRO_ABATE WHERE REORGANIZAR_SEQUENCIA = 1"), .checkFirst = {{"N", 0}},
          .routine = "VORPA_PEC.PKG_REGISTRO_ABATE.DESFAZER_REORGANIZACAO_SEQ"},
-        {.name = "ReorganizationHistoryQ_RegistroAbateInBulk", .sql = sqlReorganizationHistoryQRegistroAbateInBulk,
+        {.name = "ReorganizationHistoryQ_RegistroAbateInBulk", .sql = str(reorganizationhistory::Q_RegistroAbate),
          .binds = {{"DATA_ABATE", kDayTime}, {"CODIGO_EMPRESA", 1.0}, {"REORGANIZAR_SEQUENCIA", 1.0}}, .rows = 9,
          .columns = {"SEQUENCIA_LOTE", "DATA_ABATE", "PECUARISTA", "PROPRIEDADE", "SEQUENCIA_ABATE_ATUAL", "SEQUENCIA_ABATE_ANTERIOR", "NUMERO_BRINCO",
                      "ID_DIA", "USUARIO_ALTERACAO", "DATA_ALTERACAO"},
          .first = {{"SEQUENCIA_LOTE", 3}, {"SEQUENCIA_ABATE_ATUAL", 95}, {"SEQUENCIA_ABATE_ANTERIOR", 100}, {"PECUARISTA", "AGROPECUÁRIA BOA VISTA S/A"},
                    {"PROPRIEDADE", "FAZENDA TRÊS MARIAS"}, {"DATA_ALTERACAO", QDateTime(kDay, QTime(18, 40))}}},
-        {.name = "ReorganizationHistoryQ_RegistroAbateIndividual", .sql = sqlReorganizationHistoryQRegistroAbateInBulk,
+        {.name = "ReorganizationHistoryQ_RegistroAbateIndividual", .sql = str(reorganizationhistory::Q_RegistroAbate),
          .binds = {{"DATA_ABATE", kDayTime}, {"CODIGO_EMPRESA", 1.0}, {"REORGANIZAR_SEQUENCIA", 0.0}}, .rows = 4,
          .first = {{"SEQUENCIA_LOTE", 1}, {"SEQUENCIA_ABATE_ATUAL", 6}, {"USUARIO_ALTERACAO", "OPERADOR"}}},
 

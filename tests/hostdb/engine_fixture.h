@@ -1,8 +1,8 @@
 #pragma once
 // A fresh stand-in database per test, with an owner session.
-#include "database.h"
-#include "error.h"
-#include "session.h"
+#include "hostdb/engine/database.h"
+#include "hostdb/engine/error.h"
+#include "hostdb/engine/session.h"
 
 #include <QCoreApplication>
 #include <QTemporaryDir>

@@ -1,7 +1,7 @@
 // The Oracle built-ins as SQLite functions, called through plain SELECTs on an
 // in-memory database; expectations follow Oracle's documented results.
-#include "engine/error.h"
-#include "engine/functions.h"
+#include "hostdb/engine/error.h"
+#include "hostdb/engine/functions.h"
 
 #include <QHash>
 #include <QVariant>

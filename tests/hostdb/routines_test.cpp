@@ -207,7 +207,7 @@ TEST_F(RoutinesSequenceTest, ReorganizationNumbersTheDayInLotOrderAndRecordsEach
 
 TEST_F(RoutinesSequenceTest, HistoryNamesTheSessionUserAndTheServerClock)
 {
-    exec("INSERT INTO HOSTDB.SETTINGS (NAME, VALUE) VALUES ('CLOCK_OFFSET_SECONDS', '-34560000')"); // 400 days behind
+    setServerClockShift(*owner, -34560000); // 400 days behind
     auto operador = Session::open(path, QLatin1String(SampleCredentials::user), QLatin1String(SampleCredentials::password));
     operador->execute(QStringLiteral("SET ROLE VORPA_USER IDENTIFIED BY ") + QLatin1String(SampleCredentials::rolePassword));
     operador->execute(QString::fromLatin1(kReorganiza), dia());
@@ -603,7 +603,7 @@ TEST_F(RoutinesClassificationTest, PhBackInRangeRemovesOnlyTheAutomaticAnomaly)
 
 TEST_F(RoutinesTest, LayoutUseIsStampedWithTheServerClock)
 {
-    exec("INSERT INTO HOSTDB.SETTINGS (NAME, VALUE) VALUES ('CLOCK_OFFSET_SECONDS', '-34560000')");
+    setServerClockShift(*owner, -34560000);
     exec("INSERT INTO VORPA_VEN.LAYOUT_EXP (ID_LAYOUT_EXP, DESCRICAO) VALUES (1, 'Carcaça')");
     exec("INSERT INTO VORPA_VEN.LAYOUT_EXP (ID_LAYOUT_EXP, DESCRICAO) VALUES (2, 'Quarto')");
     exec(kSetarData, named({{"id_layout_exp", 1.0}}));

@@ -115,7 +115,12 @@ TEST_F(EngineTest, InitRefusesAnExistingFileUnlessForced)
 
 TEST_F(EngineTest, ServerClockCanBeShifted)
 {
-    owner->execute(QStringLiteral("INSERT INTO HOSTDB.SETTINGS (NAME, VALUE) VALUES ('CLOCK_OFFSET_SECONDS', '7200')"));
-    const QDateTime server = owner->execute(QStringLiteral("SELECT SYSDATE \"Data\" FROM DUAL")).rows[0][0].toDateTime();
-    EXPECT_NEAR(QDateTime::currentDateTime().secsTo(server), 7200, 5);
+    // Each shift replaces the last; a session reads it when it first needs the clock.
+    for (const qint64 shift : {qint64(7200), qint64(-5 * 3600), qint64(0)}) {
+        SCOPED_TRACE(shift);
+        setServerClockShift(*owner, shift);
+        const auto session = Session::open(path);
+        const QDateTime server = session->execute(QStringLiteral("SELECT SYSDATE \"Data\" FROM DUAL")).rows[0][0].toDateTime();
+        EXPECT_NEAR(QDateTime::currentDateTime().secsTo(server), shift, 5);
+    }
 }

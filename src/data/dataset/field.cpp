@@ -246,7 +246,7 @@ QVariant TField::Coerce(const QVariant &value) const
         else if (id == QMetaType::QDate)
             dt = QDateTime(value.toDate(), QTime(0, 0));
         else if (id == QMetaType::QTime)
-            dt = QDateTime(QDate(1899, 12, 30), value.toTime());
+            dt = QDateTime(dayEpoch(), value.toTime());
         else if (id == QMetaType::QString) {
             if (value.toString().trimmed().isEmpty())
                 return QVariant();

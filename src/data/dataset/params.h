@@ -23,6 +23,8 @@ public:
     void SetAsFloat(double v) { SetValue(v); }
     void SetAsDate(const QDate &v) { SetValue(v); }
     void SetAsDateTime(const QDateTime &v) { SetValue(v); }
+    // A cleared date edit gives an invalid date: it binds as Null.
+    void SetAsDateOrNull(const QDate &v) { SetValue(v.isValid() ? QVariant(v) : QVariant()); }
 
 private:
     QString name_;

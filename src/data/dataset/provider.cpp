@@ -1,11 +1,7 @@
 #include "data/dataset/provider.h"
 
 #include "data/dataset/field.h"
-#include "data/globallibrary.h"
-#include "data/helpers.h"
-
-#include <QSqlError>
-#include <QSqlQuery>
+#include "data/dataset/sql.h"
 
 namespace {
 
@@ -23,6 +19,15 @@ struct Builder {
         return QStringLiteral(":P%1").arg(values.size());
     }
 };
+
+// The values under the names bind gave them.
+SqlBinds bindsOf(const QList<QVariant> &values)
+{
+    SqlBinds binds;
+    for (int i = 0; i < values.size(); ++i)
+        binds.append({QStringLiteral(":P%1").arg(i + 1), values[i]});
+    return binds;
+}
 
 QString columnOf(const TField *f)
 {
@@ -156,14 +161,13 @@ void TDataSetProvider::ApplyRow(const TDeltaRow &row, TUpdateMode mode) const
     const TResolverStatement s = StatementFor(row, mode);
     if (s.Empty())
         return;
-    QSqlQuery q(query_->Connection());
-    if (!q.prepare(s.SQL))
-        throw EUpdateError(DatabaseErrorText(q.lastError()));
-    for (int i = 0; i < s.Values.size(); ++i)
-        q.bindValue(QStringLiteral(":P%1").arg(i + 1), s.Values[i]);
-    if (!q.exec())
-        throw EUpdateError(DatabaseErrorText(q.lastError()));
-    if (q.numRowsAffected() == 0)
+    int affected = 0;
+    try {
+        affected = runStatement(query_->Connection(), s.SQL, bindsOf(s.Values)).numRowsAffected();
+    } catch (const EDatabaseError &e) {
+        throw EUpdateError(e.Message());
+    }
+    if (affected == 0)
         throw EUpdateError(QStringLiteral("Record not found or changed by another user"));
 }
 
@@ -193,13 +197,10 @@ QList<QVariant> TDataSetProvider::CurrentRow(const TDeltaRow &row) const
         const QList<QVariant> &keyValues = row.Kind == TUpdateKind::ukInsert ? row.NewValues : row.OldValues;
         const QString where =
             whereClause(row, hasKey ? TUpdateMode::upWhereKeyOnly : TUpdateMode::upWhereAll, keyValues, b);
-        QSqlQuery q(query_->Connection());
-        q.setForwardOnly(true);
-        if (!q.prepare(QStringLiteral("SELECT %1 FROM %2 WHERE %3").arg(cols.join(QStringLiteral(", ")), table, where)))
-            return {};
-        for (int i = 0; i < b.values.size(); ++i)
-            q.bindValue(QStringLiteral(":P%1").arg(i + 1), b.values[i]);
-        if (!q.exec() || !q.next())
+        QSqlQuery q = runStatement(query_->Connection(),
+                                   QStringLiteral("SELECT %1 FROM %2 WHERE %3").arg(cols.join(QStringLiteral(", ")), table, where),
+                                   bindsOf(b.values));
+        if (!q.next())
             return {};
         QList<QVariant> values;
         for (int i = 0; i < row.Fields.size(); ++i)

@@ -1,9 +1,6 @@
 #include "data/dataset/query.h"
 
-#include "data/errors.h"
-#include "data/globallibrary.h"
-
-#include <QSqlError>
+#include "data/dataset/sql.h"
 
 void TQuery::SetSQL(const QString &sql)
 {
@@ -13,24 +10,17 @@ void TQuery::SetSQL(const QString &sql)
 
 QSqlDatabase TQuery::Connection() const
 {
-    return QSqlDatabase::database(ConnectionName.isEmpty() ? QLatin1String(TGlobal_Library::kConnectionName)
-                                                            : ConnectionName,
-                                  false);
+    return namedConnection(ConnectionName);
 }
 
 QSqlQuery ExecuteSQL(const QSqlDatabase &db, const QString &sql, const TParams &params)
 {
-    QSqlQuery query(requireOpen(db));
-    query.setForwardOnly(true);
-    if (!query.prepare(sql))
-        throw EDatabaseError(DatabaseErrorText(query.lastError()));
+    SqlBinds binds;
     for (const QString &name : ParamNamesOf(sql)) {
         const TParam *p = params.FindParam(name);
-        query.bindValue(QLatin1Char(':') + name, p ? BindValue(*p) : QVariant(QMetaType::fromType<QString>()));
+        binds.append({QLatin1Char(':') + name, p ? BindValue(*p) : QVariant(QMetaType::fromType<QString>())});
     }
-    if (!query.exec())
-        throw EDatabaseError(DatabaseErrorText(query.lastError()));
-    return query;
+    return runStatement(db, sql, binds);
 }
 
 int TQuery::ExecSQL()

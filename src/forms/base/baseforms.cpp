@@ -3,6 +3,7 @@
 #include "data/dataset/flags.h"
 #include "data/globallibrary.h"
 #include "forms/base/dbgrid.h"
+#include "forms/base/guard.h"
 #include "forms/base/modal.h"
 #include "forms/base/reconcileerror.h"
 #include "forms/base/vpfiltro.h"
@@ -277,7 +278,7 @@ TCF_Single_Form7::TCF_Single_Form7(QWidget *parent) : TCF_Global_Form7(parent)
     setWindowTitle(QStringLiteral("<coloque um título aqui>"));
     B_Sair = AddToolButton(QStringLiteral("B_Sair"), QStringLiteral("&Sair"), QStringLiteral("Fechar a janela"),
                            style()->standardIcon(QStyle::SP_DialogCloseButton));
-    connect(B_Sair, &QToolButton::clicked, this, [this] { guarded([this] { B_SairClick(); }); });
+    connectGuarded(B_Sair, &QToolButton::clicked, this, &TCF_Single_Form7::B_SairClick);
 
     Main_PopupMenu = new QMenu(this);
     Main_PopupMenu->setObjectName(QStringLiteral("Main_PopupMenu"));
@@ -311,13 +312,13 @@ void TCF_Single_Form7::B_SairClick()
 
 // ------------------------------------------------------------ TCF_EntryGrid7
 
-TPermissoes LePermissoes()
+SessionPermissions readSessionPermissions()
 {
     TQuery q;
     q.SetSQL(QStringLiteral("SELECT NVL(vorpa.pkg_vorpa.get_NO_INSERT,0) NO_INSERT, NVL(vorpa.pkg_vorpa.get_NO_UPDATE,0) "
                             "NO_UPDATE, NVL(vorpa.pkg_vorpa.get_NO_DELETE,0) NO_DELETE from DUAL"));
     q.Open();
-    TPermissoes p;
+    SessionPermissions p;
     p.NO_Insert = q.FieldByName(QStringLiteral("NO_INSERT")).AsInteger() == 1;
     p.NO_Update = q.FieldByName(QStringLiteral("NO_UPDATE")).AsInteger() == 1;
     p.NO_Delete = q.FieldByName(QStringLiteral("NO_DELETE")).AsInteger() == 1;
@@ -348,8 +349,8 @@ TCF_EntryGrid7::TCF_EntryGrid7(QWidget *parent) : TCF_Global_Form7(parent)
     Template_Separator3 = AddToolSeparator(QStringLiteral("Template_Separator3"));
     B_Sair = AddToolButton(QStringLiteral("B_Sair"), QStringLiteral("&Sair"), QStringLiteral("Fechar a janela"),
                            st->standardIcon(QStyle::SP_DialogCloseButton));
-    connect(B_Print, &QToolButton::clicked, this, [this] { guarded([this] { B_PrintClick(); }); });
-    connect(B_Sair, &QToolButton::clicked, this, [this] { guarded([this] { B_SairClick(); }); });
+    connectGuarded(B_Print, &QToolButton::clicked, this, &TCF_EntryGrid7::B_PrintClick);
+    connectGuarded(B_Sair, &QToolButton::clicked, this, &TCF_EntryGrid7::B_SairClick);
 
     Main_PopupMenu = new QMenu(this);
     Main_PopupMenu->setObjectName(QStringLiteral("Main_PopupMenu"));
@@ -414,7 +415,7 @@ void TCF_EntryGrid7::FormShow()
 {
     // The window paints before the database work starts.
     QCoreApplication::processEvents();
-    const TPermissoes p = LePermissoes();
+    const SessionPermissions p = readSessionPermissions();
     NO_Insert = p.NO_Insert;
     NO_Update = p.NO_Update;
     NO_Delete = p.NO_Delete;
@@ -501,8 +502,8 @@ TCF_DetailGrid7::TCF_DetailGrid7(QWidget *parent) : TCF_Global_Form7(parent)
     Template_Separator2 = AddToolSeparator(QStringLiteral("Template_Separator2"));
     B_Sair = AddToolButton(QStringLiteral("B_Sair"), QStringLiteral("&Sair"), QStringLiteral("Fechar a janela"),
                            st->standardIcon(QStyle::SP_DialogCloseButton));
-    connect(B_Novo, &QToolButton::clicked, this, [this] { guarded([this] { B_NovoClick(); }); });
-    connect(B_Sair, &QToolButton::clicked, this, [this] { guarded([this] { B_SairClick(); }); });
+    connectGuarded(B_Novo, &QToolButton::clicked, this, &TCF_DetailGrid7::B_NovoClick);
+    connectGuarded(B_Sair, &QToolButton::clicked, this, &TCF_DetailGrid7::B_SairClick);
 
     Detail_PopupMenu = new QMenu(this);
     Detail_PopupMenu->setObjectName(QStringLiteral("Detail_PopupMenu"));

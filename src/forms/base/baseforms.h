@@ -193,10 +193,10 @@ public:
 };
 
 // The session's insert/update/delete prohibitions.
-struct TPermissoes {
+struct SessionPermissions {
     bool NO_Insert = false;
     bool NO_Update = false;
     bool NO_Delete = false;
 };
 // Reads them on the module's connection. Throws EDatabaseError.
-TPermissoes LePermissoes();
+SessionPermissions readSessionPermissions();

@@ -1,7 +1,7 @@
 #include "forms/base/dbcontrols.h"
 
 #include "data/dataset/dataset.h"
-#include "forms/base/modal.h"
+#include "forms/base/guard.h"
 
 TDBText::TDBText(QWidget *parent) : QLabel(parent) {}
 

@@ -1,7 +1,7 @@
 #include "forms/base/dbgrid.h"
 
 #include "data/dataset/dataset.h"
-#include "forms/base/modal.h"
+#include "forms/base/guard.h"
 
 #include <QHeaderView>
 #include <QPainter>

@@ -1,6 +1,6 @@
 #include "forms/base/dbgriddelegates.h"
 
-#include "forms/base/modal.h"
+#include "forms/base/guard.h"
 
 #include <QApplication>
 #include <QHBoxLayout>

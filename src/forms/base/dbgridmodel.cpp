@@ -3,7 +3,7 @@
 #include "data/dataset/dataset.h"
 #include "data/dataset/field.h"
 #include "data/errors.h"
-#include "forms/base/modal.h"
+#include "forms/base/guard.h"
 
 #include <QBrush>
 #include <algorithm>

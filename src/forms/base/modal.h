@@ -1,7 +1,6 @@
 #pragma once
-// The two ways the module's UI code is entered from Qt: a modal show, and a
-// handler run from the event loop.
-#include <QString>
+// Every modal show of the module goes through here, so that a test can take
+// one over.
 #include <functional>
 
 class QDialog;
@@ -13,11 +12,3 @@ using TModalHandler = std::function<int(QDialog *)>;
 int showModal(QDialog *dialog);
 // Installs a handler (an empty one puts exec() back); returns the previous one.
 TModalHandler setModalHandler(TModalHandler handler);
-
-// Runs a UI entry point: EAbort ends it silently, any other error goes to the
-// default error display. Nothing escapes into Qt's event loop.
-void guarded(const std::function<void()> &fn) noexcept;
-
-// The text the default error display shows for an exception in flight;
-// call only inside a catch block.
-QString currentExceptionMessage();

@@ -1,7 +1,7 @@
 #include "forms/base/numedit.h"
 
 #include "forms/base/dialogs.h"
-#include "forms/base/modal.h"
+#include "forms/base/guard.h"
 
 #include <QFocusEvent>
 #include <algorithm>

@@ -1,5 +1,6 @@
 #include "forms/base/reconcileerror.h"
 
+#include "forms/base/guard.h"
 #include "forms/base/modal.h"
 
 #include <QCheckBox>
@@ -18,14 +19,14 @@
 
 namespace {
 
-const QString kInalterado = QStringLiteral("<Inalterado>");
+const QString kUnchanged = QStringLiteral("<Inalterado>");
 
 } // namespace
 
 QString TextoValor(const TField *field, const QVariant &value)
 {
     if (VarIsUnassigned(value))
-        return kInalterado;
+        return kUnchanged;
     // Blobs are the only binary kind our fields have.
     if (field->DataType() == TFieldType::ftBlob)
         return QStringLiteral("(Binary)");
@@ -36,7 +37,7 @@ QString TextoValor(const TField *field, const QVariant &value)
     }
 }
 
-QString NomeTipoAtualizacao(TUpdateKind kind)
+QString updateKindName(TUpdateKind kind)
 {
     switch (kind) {
     case TUpdateKind::ukModify: return QStringLiteral("Alteração");
@@ -46,7 +47,7 @@ QString NomeTipoAtualizacao(TUpdateKind kind)
     return QString();
 }
 
-QString NomeAcao(TReconcileAction action)
+QString actionName(TReconcileAction action)
 {
     switch (action) {
     case TReconcileAction::raSkip: return QStringLiteral("Pular");
@@ -142,7 +143,7 @@ TReconcileErrorForm::TReconcileErrorForm(TDataSet *DataSet, TUpdateKind UpdateKi
         CarregaCampos();
         MontaColunas();
         setWindowTitle(QStringLiteral("Erro na Atualização - ") + FDataSet->Name());
-        LB_Tipo->setText(NomeTipoAtualizacao(FUpdateKind));
+        LB_Tipo->setText(updateKindName(FUpdateKind));
         QString texto = FError.Message();
         if (!FError.Context().isEmpty())
             texto += QLatin1Char('\n') + FError.Context();
@@ -156,9 +157,9 @@ TReconcileErrorForm::TReconcileErrorForm(TDataSet *DataSet, TUpdateKind UpdateKi
         DisplayFieldValues();
     }
 
-    connect(L_Acoes, &QListWidget::currentRowChanged, this, [this] { guarded([this] { DisplayFieldValues(); }); });
-    connect(CB_SomenteConflitantes, &QCheckBox::toggled, this, [this] { guarded([this] { DisplayFieldValues(); }); });
-    connect(CB_TodosAlterados, &QCheckBox::toggled, this, [this] { guarded([this] { DisplayFieldValues(); }); });
+    connectGuarded(L_Acoes, &QListWidget::currentRowChanged, this, &TReconcileErrorForm::DisplayFieldValues);
+    connectGuarded(CB_SomenteConflitantes, &QCheckBox::toggled, this, &TReconcileErrorForm::DisplayFieldValues);
+    connectGuarded(CB_TodosAlterados, &QCheckBox::toggled, this, &TReconcileErrorForm::DisplayFieldValues);
     connect(G_Campos, &QTableWidget::itemChanged, this,
             [this](QTableWidgetItem *item) { guarded([this, item] { CellChanged(item); }); });
 }
@@ -185,7 +186,7 @@ void TReconcileErrorForm::MontaColunas()
 {
     bool conflito = false;
     for (const TFieldData &d : FDataFields)
-        conflito = conflito || d.CurValue != kInalterado;
+        conflito = conflito || d.CurValue != kUnchanged;
     QStringList titulos{QStringLiteral("Nome do Campo")};
     FNewColIdx = FCurColIdx = FOldColIdx = 0;
     if (FUpdateKind == TUpdateKind::ukDelete) {
@@ -193,7 +194,7 @@ void TReconcileErrorForm::MontaColunas()
         titulos << QStringLiteral("Valor Original");
     } else {
         FNewColIdx = int(titulos.size());
-        titulos << NomeTipoAtualizacao(FUpdateKind) + QStringLiteral(" do Valor");
+        titulos << updateKindName(FUpdateKind) + QStringLiteral(" do Valor");
     }
     if (conflito) {
         FCurColIdx = int(titulos.size());
@@ -221,7 +222,7 @@ void TReconcileErrorForm::MontaAcoes()
     const QSignalBlocker block(L_Acoes);
     L_Acoes->clear();
     for (TReconcileAction a : acoes) {
-        auto *item = new QListWidgetItem(NomeAcao(a), L_Acoes);
+        auto *item = new QListWidgetItem(actionName(a), L_Acoes);
         item->setData(Qt::UserRole, int(a));
     }
     L_Acoes->setCurrentRow(0);
@@ -262,9 +263,9 @@ void TReconcileErrorForm::DisplayFieldValues()
     int row = 0;
     for (int i = 0; i < FDataFields.size(); ++i) {
         const TFieldData &d = FDataFields[i];
-        if (CB_SomenteConflitantes->isChecked() && d.CurValue == kInalterado)
+        if (CB_SomenteConflitantes->isChecked() && d.CurValue == kUnchanged)
             continue;
-        if (CB_TodosAlterados->isChecked() && d.NewValue == kInalterado)
+        if (CB_TodosAlterados->isChecked() && d.NewValue == kUnchanged)
             continue;
         if (row > 0)
             G_Campos->setRowCount(row + 1);
@@ -274,14 +275,14 @@ void TReconcileErrorForm::DisplayFieldValues()
             if (acao == TReconcileAction::raCorrect && d.Edited)
                 novo = d.EditValue;
             else if (acao == TReconcileAction::raCancel || acao == TReconcileAction::raRefresh)
-                novo = kInalterado;
+                novo = kUnchanged;
             celula(row, FNewColIdx, novo, acao == TReconcileAction::raCorrect);
         }
         if (FCurColIdx > 0)
             celula(row, FCurColIdx, d.CurValue, false);
         if (FOldColIdx > 0) {
             const bool doBanco = (acao == TReconcileAction::raMerge || acao == TReconcileAction::raRefresh) &&
-                                 d.CurValue != kInalterado;
+                                 d.CurValue != kUnchanged;
             celula(row, FOldColIdx, doBanco ? d.CurValue : d.OldValue, false);
         }
         if (row > 0)

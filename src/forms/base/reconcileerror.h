@@ -31,8 +31,8 @@ struct TFieldData {
 // The text the dialog shows for a value of the field.
 QString TextoValor(const TField *field, const QVariant &value);
 // Names of the update kinds and of the actions as the operator reads them.
-QString NomeTipoAtualizacao(TUpdateKind kind);
-QString NomeAcao(TReconcileAction action);
+QString updateKindName(TUpdateKind kind);
+QString actionName(TReconcileAction action);
 
 class TReconcileErrorForm : public QDialog {
     Q_OBJECT

@@ -2,7 +2,7 @@
 
 #include "data/errors.h"
 #include "forms/base/frmvpreq.h"
-#include "forms/base/modal.h"
+#include "forms/base/guard.h"
 #include "forms/base/numedit.h"
 
 #include <QApplication>
@@ -39,7 +39,7 @@ void TBrivanto::SetHintButton(const QString &hint)
     owner_.btnClear_->setToolTip(QStringLiteral("Limpar Filtro"));
 }
 
-void TBrivanto::SetMainTable(TFiltroTable *table)
+void TBrivanto::SetMainTable(FilterTable *table)
 {
     adapter_.reset();
     mainTable_ = table;
@@ -97,8 +97,8 @@ TvpFiltro::TvpFiltro(QWidget *parent) : QFrame(parent), brivanto_(new TBrivanto(
         btnClear_->setIcon(QIcon(images.spdClear()));
     }
 
-    connect(button_, &QToolButton::clicked, this, [this] { guarded([this] { Param(); }); });
-    connect(btnClear_, &QToolButton::clicked, this, [this] { guarded([this] { Clear(); }); });
+    connectGuarded(button_, &QToolButton::clicked, this, &TvpFiltro::Param);
+    connectGuarded(btnClear_, &QToolButton::clicked, this, &TvpFiltro::Clear);
     panel_->setGeometry(width() - kButtonsWidth, 0, kButtonsWidth, height());
 }
 
@@ -119,7 +119,7 @@ void TvpFiltro::resizeEvent(QResizeEvent *event)
 
 void TvpFiltro::Param()
 {
-    TFiltroTable *table = brivanto_->MainTable();
+    FilterTable *table = brivanto_->MainTable();
     if (!table)
         throw EModuleError(QStringLiteral("Propriedade MainTable não Informada"));
     if (OnParam)
@@ -132,7 +132,7 @@ void TvpFiltro::Param()
 
 void TvpFiltro::Clear()
 {
-    if (TFiltroTable *table = brivanto_->MainTable())
+    if (FilterTable *table = brivanto_->MainTable())
         table->Close();
 
     // Only the inputs of the form in front are cleared: a panel on a form

@@ -14,16 +14,16 @@ class QToolButton;
 class TvpFiltro;
 
 // What the panel does with its main data set.
-class TFiltroTable {
+class FilterTable {
 public:
-    virtual ~TFiltroTable() = default;
+    virtual ~FilterTable() = default;
     virtual void Close() = 0;
     virtual void Open() = 0;
     virtual bool IsEmpty() = 0;
 };
 
 // A client data set as the panel's main data set.
-class TClientDataSetTable final : public TFiltroTable {
+class TClientDataSetTable final : public FilterTable {
 public:
     explicit TClientDataSetTable(ClientDataSet &dataSet) : dataSet_(dataSet) {}
     void Close() override { dataSet_.Close(); }
@@ -43,8 +43,8 @@ public:
     void SetHintButton(const QString &hint);
 
     // The data set the panel reloads and closes; not owned.
-    TFiltroTable *MainTable() const { return mainTable_; }
-    void SetMainTable(TFiltroTable *table);
+    FilterTable *MainTable() const { return mainTable_; }
+    void SetMainTable(FilterTable *table);
     void SetMainTable(ClientDataSet *dataSet)
     {
         adapter_ = dataSet ? std::make_unique<TClientDataSetTable>(*dataSet) : nullptr;
@@ -63,8 +63,8 @@ private:
 
     TvpFiltro &owner_;
     QString hintButton_;
-    TFiltroTable *mainTable_ = nullptr;
-    std::unique_ptr<TFiltroTable> adapter_;
+    FilterTable *mainTable_ = nullptr;
+    std::unique_ptr<FilterTable> adapter_;
     QString msgNotFound_ = QStringLiteral("<...>");
     bool showMessage_ = false;
 };

@@ -2,9 +2,10 @@
 
 #include "forms/base/dbcontrols.h"
 #include "forms/base/dbgrid.h"
-#include "forms/base/modal.h"
+#include "forms/base/guard.h"
 #include "forms/base/vpfiltro.h"
-#include "forms/eartags/f_manutencaobrincos.h"
+#include "forms/eartags/lotcontext.h"
+#include "forms/eartags/statements.h"
 
 #include <QGridLayout>
 #include <QLabel>
@@ -12,32 +13,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-const char *kRegistroAbate = R"(SELECT L.SEQUENCIA SEQUENCIA_LOTE ,
-       R.DATA_ABATE ,
-       E.NOME PECUARISTA ,
-       P.DESCRICAO PROPRIEDADE ,
-       H.SEQUENCIA_ABATE_ATUAL ,
-       H.SEQUENCIA_ABATE_ANTERIOR ,
-       R.NUMERO_BRINCO ,
-       R.ID_DIA ,
-       H.USUARIO_ALTERACAO ,
-       H.DATA_ALTERACAO
-  FROM VORPA_PEC.REGISTRO_ABATE R
-      ,VORPA_PEC.LOTE_ABATE L
-      ,VORPA_PEC.HISTORICO_SEQ_REGISTRO_ABATE H
-      ,VORPA_PEC.ORDEM_COMPRA_GADO OC
-      ,VORPA_PEC.PROPRIEDADE_RURAL P
-      ,VORPA_VEN.ENTIDADE E
- WHERE R.ID_REGISTRO_ABATE = H.ID_REGISTRO_ABATE
-   AND L.ID_LOTE_ABATE = R.ID_LOTE_ABATE
-   AND P.ID_PROPRIEDADE_RURAL = OC.ID_PROPRIEDADE_RURAL
-   AND OC.ID_ORDEM_COMPRA_GADO = L.ID_ORDEM_COMPRA_GADO
-   AND OC.ID_ENTIDADE_PROPRIETARIO = E.ID_ENTIDADE
-   AND L.DATA                      = :DATA_ABATE
-   AND R.CODIGO_EMPRESA            = :CODIGO_EMPRESA
-   AND H.REORGANIZAR_SEQUENCIA     =  :REORGANIZAR_SEQUENCIA
-  ORDER BY L.SEQUENCIA, H.SEQUENCIA_ABATE_ATUAL, h.DATA_ALTERACAO DESC)";
 
 QLabel *headerLabel(const QString &text, QWidget *parent)
 {
@@ -48,12 +23,12 @@ QLabel *headerLabel(const QString &text, QWidget *parent)
 
 } // namespace
 
-TF_ManutencaoBrincoHistoricoSequencia::TF_ManutencaoBrincoHistoricoSequencia(TF_ManutencaoBrincos *browser)
-    : TCF_Single_Form7(browser), browser_(browser)
+TF_ManutencaoBrincoHistoricoSequencia::TF_ManutencaoBrincoHistoricoSequencia(LotContext &context, QWidget *parent)
+    : TCF_Single_Form7(parent), context_(context)
 {
     setObjectName(QStringLiteral("F_ManutencaoBrincoHistoricoSequencia"));
     setWindowTitle(QStringLiteral("Histórico de Reorganização da Sequência de Abate"));
-    Q_RegistroAbate.SetSQL(QLatin1String(kRegistroAbate));
+    Q_RegistroAbate.SetSQL(QLatin1String(reorganizationhistory::Q_RegistroAbate));
     cds_RegistroAbate.SetProvider(&dsp_RegistroAbate);
 
     auto *layout = new QVBoxLayout(ClientArea());
@@ -64,7 +39,7 @@ TF_ManutencaoBrincoHistoricoSequencia::TF_ManutencaoBrincoHistoricoSequencia(TF_
     lblEmpresa = new TDBText(header);
     lblEmpresa->setObjectName(QStringLiteral("lblEmpresa"));
     lblEmpresa->setStyleSheet(QStringLiteral("color: #000080; font-weight: bold;"));
-    lblEmpresa->SetDataSource(&browser_->ds_Empresa);
+    lblEmpresa->SetDataSource(&context_.companyRow());
     lblEmpresa->SetDataField(QStringLiteral("RAZAO_SOCIAL"));
     grid->addWidget(lblEmpresa, 0, 1);
     grid->addWidget(headerLabel(QStringLiteral("Data Abate"), header), 0, 2);
@@ -107,7 +82,7 @@ TF_ManutencaoBrincoHistoricoSequencia::TF_ManutencaoBrincoHistoricoSequencia(TF_
     grdHistorico->SetFitColumns(true);
     layout->addWidget(grdHistorico, 1);
 
-    connect(tabSequencia, &QTabBar::currentChanged, this, [this] { guarded([this] { tabSequenciaChange(); }); });
+    connectGuarded(tabSequencia, &QTabBar::currentChanged, this, &TF_ManutencaoBrincoHistoricoSequencia::tabSequenciaChange);
     // Client area 1016 x 523 under the strip.
     resize(1016, 523 + Panel_ToolBar->sizeHint().height());
 }
@@ -128,11 +103,10 @@ void TF_ManutencaoBrincoHistoricoSequencia::tabSequenciaChange()
     cds_RegistroAbate.Close();
     Q_RegistroAbate.ParamByName(QStringLiteral("REORGANIZAR_SEQUENCIA"))
         .SetAsFloat(tabSequencia->currentIndex() == 0 ? 1 : 0);
-    const QDate date = browser_->cxDateEditDataAbate->Date();
     TParam &data = Q_RegistroAbate.ParamByName(QStringLiteral("DATA_ABATE"));
     data.DataType = TFieldType::ftDate;
-    data.SetValue(date.isValid() ? QVariant(date) : QVariant());
+    data.SetAsDateOrNull(context_.slaughterDate());
     Q_RegistroAbate.ParamByName(QStringLiteral("CODIGO_EMPRESA"))
-        .SetAsFloat(browser_->cds_Empresa.FieldByName(QStringLiteral("CODIGO_EMPRESA")).AsFloat());
+        .SetAsFloat(context_.companyRow().DataSet()->FieldByName(QStringLiteral("CODIGO_EMPRESA")).AsFloat());
     cds_RegistroAbate.Open();
 }

@@ -3,17 +3,18 @@
 // whole-day reorganization (first tab) or one registration at a time.
 #include "forms/base/baseforms.h"
 
+class LotContext;
 class QTabBar;
 class TDBGrid;
 class TDBText;
-class TF_ManutencaoBrincos;
 
 class TF_ManutencaoBrincoHistoricoSequencia : public TCF_Single_Form7 {
     Q_OBJECT
 
 public:
-    // The day and company come from browser, which must outlive this screen.
-    explicit TF_ManutencaoBrincoHistoricoSequencia(TF_ManutencaoBrincos *browser);
+    // The day and company come from context (the lot browser), which must
+    // outlive this screen.
+    TF_ManutencaoBrincoHistoricoSequencia(LotContext &context, QWidget *parent = nullptr);
 
     TDBText *lblEmpresa = nullptr;
     TDBText *lblDataAbate = nullptr;
@@ -32,5 +33,5 @@ protected:
     void FormShow() override;
 
 private:
-    TF_ManutencaoBrincos *browser_;
+    LotContext &context_;
 };

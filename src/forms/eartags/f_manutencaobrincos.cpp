@@ -1,14 +1,17 @@
 #include "forms/eartags/f_manutencaobrincos.h"
 
 #include "data/errors.h"
+#include "data/fieldtypes.h"
 #include "data/formatsettings.h"
 #include "data/helpers.h"
 #include "forms/base/dbcontrols.h"
 #include "forms/base/dbgrid.h"
 #include "forms/base/dialogs.h"
+#include "forms/base/guard.h"
 #include "forms/base/modal.h"
 #include "forms/base/vpfiltro.h"
 #include "forms/eartags/f_manutencaobrincohistoricosequencia.h"
+#include "forms/eartags/statements.h"
 
 #include <QCoreApplication>
 #include <QFocusEvent>
@@ -22,104 +25,20 @@ QPointer<QDialog> F_ManutencaoBrincosDetalhe;
 
 namespace {
 
-TF_ManutencaoBrincos::TDetalheFactory &detalheFactory()
+TF_ManutencaoBrincos::DetailFactory &detailFactory()
 {
-    static TF_ManutencaoBrincos::TDetalheFactory factory;
+    static TF_ManutencaoBrincos::DetailFactory factory;
     return factory;
 }
 
 // The zero date of the lot list's empty result: it matches no slaughter day.
-const QDateTime kZeroDate(QDate(1899, 12, 30), QTime(0, 0));
-
-const char *kMainQry = R"(SELECT OC.CODIGO_EMPRESA,
-       L.DATA,
-       SUBSTR(VORPA_PEC.PKG_LOTE_ABATE.PROPRIEDADE_RURAL(OC.ID_ORDEM_COMPRA_GADO),0,200) PROPRIEDADE_RURAL,
-       SUBSTR(VORPA_PEC.PKG_LOTE_ABATE.NOME_PECUARISTA(OC.ID_ORDEM_COMPRA_GADO),0,200) PECUARISTA,
-       L.ID_LOTE_ABATE,
-       OC.ID_ORDEM_COMPRA_GADO,
-       L.SEQUENCIA,
-       L.NUMERO_LOTE,
-       DA.SIGLA SIGLA_PROCEDENCIA,
-       DA.UTILIZA_CRONOLOGIA,
-       (SELECT SUM(IR.QUANTIDADE)
-          FROM VORPA_PEC.ITEM_RECEBIMENTO_GADO IR,
-               VORPA_PEC.LOTE_ABATE_CURRAL LO
-         WHERE IR.ID_ITEM_RECEBIMENTO_GADO = LO.ID_ITEM_RECEBIMENTO_GADO
-           AND LO.RASTREADO                = 1
-           AND LO.ID_LOTE_ABATE            = L.ID_LOTE_ABATE) TOTAL_RECEBIDO ,
-       L.ID_DESTINO_ABATE,
-       CASE WHEN ((L.DATA_ENCERRAMENTO IS NOT NULL) AND (L.USUARIO_ENCERRAMENTO IS NOT NULL)) THEN 1 ELSE 0 END ABATE_ENCERRADO
-  FROM VORPA_PEC.DESTINO_ABATE DA,
-       VORPA_PEC.ORDEM_COMPRA_GADO OC,
-       VORPA_PEC.LOTE_ABATE L
- WHERE L.ID_ORDEM_COMPRA_GADO    = OC.ID_ORDEM_COMPRA_GADO
-   AND DA.ID_DESTINO_ABATE(+)    = L.ID_DESTINO_ABATE
-   and oc.codigo_empresa = :empresa
-   and oc.id_ordem_compra_gado = l.id_ordem_compra_gado
-   and l.data = :data
-ORDER BY SEQUENCIA)";
-
-const char *kEmpresa = R"(SELECT *
-  FROM (
-        SELECT CODIGO_EMPRESA,
-               TO_CHAR(CODIGO_EMPRESA,'09')||' - '||RAZAO_SOCIAL RAZAO_SOCIAL
-          FROM VORPA_FIS.EMPRESA
-         WHERE VORPA.PERMISSAO_EMPRESA(EMPRESA.CODIGO_EMPRESA) = 1
-       )
-ORDER BY RAZAO_SOCIAL)";
-
-const char *kVerificaPermissao = R"(SELECT VISUALIZA_RASTREABILIDADE
-      ,PERMITE_IMP_ETQ_MAN_BRINCO
-     , PERMITE_REORGANIZAR_SEQ_ABATE
-  FROM VORPA_RH.FUNCIONARIO
- WHERE USERNAME = :USUARIO)";
-
-const char *kVerificaAbate = R"(SELECT LO.ID_LOTE_ABATE
-  FROM VORPA_PEC.ITEM_RECEBIMENTO_GADO I,
-       VORPA_PEC.LOTE_ABATE_CURRAL L,
-       VORPA_PEC.GTA G,
-       VORPA_PEC.LOTE_ABATE LO,
-       VORPA_PEC.ORDEM_COMPRA_GADO OC
- WHERE I.ID_ITEM_RECEBIMENTO_GADO = L.ID_ITEM_RECEBIMENTO_GADO
-   AND L.RASTREADO                = 1
-   AND I.ID_RECEBIMENTO_GADO      = G.ID_RECEBIMENTO_GADO
-   AND LO.ID_LOTE_ABATE           = L.ID_LOTE_ABATE
-   AND LO.ID_ORDEM_COMPRA_GADO    = OC.ID_ORDEM_COMPRA_GADO
-   AND OC.CODIGO_EMPRESA          = G.CODIGO_EMPRESA
-   AND OC.DATA_ABATE              = :DATA_ABATE
-   AND G.CODIGO_EMPRESA           = :EMPRESA
-   AND LO.DATA_ENCERRAMENTO IS NULL)";
-
-const char *kVerificaSequenciaOrganizada = R"(SELECT 1 POSSUI_REORGANIZACAO
-  FROM VORPA_PEC.REGISTRO_ABATE R
-      ,VORPA_PEC.LOTE_ABATE L
-      ,VORPA_PEC.HISTORICO_SEQ_REGISTRO_ABATE H
- WHERE R.ID_REGISTRO_ABATE = H.ID_REGISTRO_ABATE
-   AND L.ID_LOTE_ABATE = R.ID_LOTE_ABATE
-   AND L.DATA                      = :DATA_ABATE
-   AND H.REORGANIZAR_SEQUENCIA     = 1
-   AND R.CODIGO_EMPRESA            = :EMPRESA)";
-
-const char *kReorganizaSeq = R"(BEGIN
-   VORPA_PEC.PKG_REGISTRO_ABATE.REORGANIZA_SEQUENCIA(:DATA, :CODIGO_EMPRESA);
-   COMMIT;
-END;)";
-
-const char *kDesfazerReorganizacao = R"(BEGIN
-   VORPA_PEC.PKG_REGISTRO_ABATE.desfazer_reorganizacao_seq(:DATA, :CODIGO_EMPRESA);
-   COMMIT;
-END;)";
-
-QDateTime dayStart(const QDate &date)
-{
-    return QDateTime(date, QTime(0, 0));
-}
+const QDateTime kZeroDate(dayEpoch(), QTime(0, 0));
 
 } // namespace
 
-void TF_ManutencaoBrincos::SetDetalheFactory(TDetalheFactory factory)
+void TF_ManutencaoBrincos::setDetailFactory(DetailFactory factory)
 {
-    detalheFactory() = std::move(factory);
+    detailFactory() = std::move(factory);
 }
 
 TF_ManutencaoBrincos::TF_ManutencaoBrincos(QWidget *owner) : TCF_EntryGrid7(owner)
@@ -127,16 +46,16 @@ TF_ManutencaoBrincos::TF_ManutencaoBrincos(QWidget *owner) : TCF_EntryGrid7(owne
     setObjectName(QStringLiteral("F_ManutencaoBrincos"));
     setWindowTitle(QStringLiteral("Consulta de Rastreabilidade"));
 
-    Main_QRY.SetSQL(QLatin1String(kMainQry));
+    Main_QRY.SetSQL(QLatin1String(lotbrowser::Main_QRY));
     Main_QRY.ParamByName(QStringLiteral("EMPRESA")).DataType = TFieldType::ftFloat;
     Main_QRY.ParamByName(QStringLiteral("DATA")).DataType = TFieldType::ftTimeStamp;
-    Q_Empresa.SetSQL(QLatin1String(kEmpresa));
+    Q_Empresa.SetSQL(QLatin1String(lotbrowser::Q_Empresa));
     cds_Empresa.SetProvider(&dsp_Empresa);
-    Q_VerificaPermissao.SetSQL(QLatin1String(kVerificaPermissao));
-    Q_VerificaAbate.SetSQL(QLatin1String(kVerificaAbate));
-    Q_VerificaSequenciaOrganizada.SetSQL(QLatin1String(kVerificaSequenciaOrganizada));
-    Q_ReorganizaSeq.SetSQL(QLatin1String(kReorganizaSeq));
-    Q_DesfazerReorganizacaoSequencia.SetSQL(QLatin1String(kDesfazerReorganizacao));
+    Q_VerificaPermissao.SetSQL(QLatin1String(lotbrowser::Q_VerificaPermissao));
+    Q_VerificaAbate.SetSQL(QLatin1String(lotbrowser::Q_VerificaAbate));
+    Q_VerificaSequenciaOrganizada.SetSQL(QLatin1String(lotbrowser::Q_VerificaSequenciaOrganizada));
+    Q_ReorganizaSeq.SetSQL(QLatin1String(lotbrowser::Q_ReorganizaSeq));
+    Q_DesfazerReorganizacaoSequencia.SetSQL(QLatin1String(lotbrowser::Q_DesfazerReorganizacaoSequencia));
 
     // The lot browser's own tool-strip buttons, after the base ones.
     ToolButton1 = AddToolSeparator(QStringLiteral("ToolButton1"));
@@ -156,13 +75,11 @@ TF_ManutencaoBrincos::TF_ManutencaoBrincos(QWidget *owner) : TCF_EntryGrid7(owne
     for (QToolButton *b : {b_Reorganizar, b_DesfazerReorganizacao})
         b->setStyleSheet(QStringLiteral("QToolButton { color: red; } QToolButton:disabled { color: #d8a0a0; }"));
 
-    connect(B_Localiza, &QToolButton::clicked, this, [this] { guarded([this] { B_LocalizaClick(); }); });
-    connect(B_Altera, &QToolButton::clicked, this, [this] { guarded([this] { B_AlteraClick(); }); });
-    connect(b_Reorganizar, &QToolButton::clicked, this, [this] { guarded([this] { b_ReorganizarClick(); }); });
-    connect(b_DesfazerReorganizacao, &QToolButton::clicked, this,
-            [this] { guarded([this] { b_DesfazerReorganizacaoClick(); }); });
-    connect(b_historicoReorganizacao, &QToolButton::clicked, this,
-            [this] { guarded([this] { b_historicoReorganizacaoClick(); }); });
+    connectGuarded(B_Localiza, &QToolButton::clicked, this, &TF_ManutencaoBrincos::B_LocalizaClick);
+    connectGuarded(B_Altera, &QToolButton::clicked, this, &TF_ManutencaoBrincos::B_AlteraClick);
+    connectGuarded(b_Reorganizar, &QToolButton::clicked, this, &TF_ManutencaoBrincos::b_ReorganizarClick);
+    connectGuarded(b_DesfazerReorganizacao, &QToolButton::clicked, this, &TF_ManutencaoBrincos::b_DesfazerReorganizacaoClick);
+    connectGuarded(b_historicoReorganizacao, &QToolButton::clicked, this, &TF_ManutencaoBrincos::b_historicoReorganizacaoClick);
 
     // Filter panel: company and slaughter date.
     auto *layout = new QVBoxLayout(ClientArea());
@@ -252,27 +169,48 @@ void TF_ManutencaoBrincos::FormShow()
     Q_VerificaPermissao.Close();
     Q_VerificaPermissao.ParamByName(QStringLiteral("USUARIO")).SetAsString(UsuarioBanco());
     Q_VerificaPermissao.Open();
-    Permitido = Q_VerificaPermissao.FieldByName(QStringLiteral("VISUALIZA_RASTREABILIDADE")).AsInteger() == 1;
+    Permitido = permission("VISUALIZA_RASTREABILIDADE") == 1;
     // Viewing traceability data is part of the right to reorganize, from the first show on.
-    const bool reorganiza =
-        Permitido && Q_VerificaPermissao.FieldByName(QStringLiteral("PERMITE_REORGANIZAR_SEQ_ABATE")).AsInteger() == 1;
+    const bool reorganiza = Permitido && mayReorganize();
     b_Reorganizar->setVisible(reorganiza);
     b_DesfazerReorganizacao->setVisible(reorganiza);
 }
 
-QVariant TF_ManutencaoBrincos::empresa() const
+QVariant TF_ManutencaoBrincos::company() const
 {
     return DBLookupComboBoxEmpresa->KeyValue();
 }
 
+QDate TF_ManutencaoBrincos::slaughterDate() const
+{
+    return cxDateEditDataAbate->Date();
+}
+
+int TF_ManutencaoBrincos::permission(const char *column) const
+{
+    if (!Q_VerificaPermissao.Active())
+        return 0;
+    return Q_VerificaPermissao.FieldByName(QLatin1String(column)).AsInteger();
+}
+
+bool TF_ManutencaoBrincos::mayReorganize() const
+{
+    return permission("PERMITE_REORGANIZAR_SEQ_ABATE") == 1;
+}
+
+bool TF_ManutencaoBrincos::mayPrintLabels() const
+{
+    // Only a stored 0 (or no row) refuses.
+    return permission("PERMITE_IMP_ETQ_MAN_BRINCO") != 0;
+}
+
 void TF_ManutencaoBrincos::PassaParametroMainQry()
 {
-    const QVariant key = empresa();
+    const QVariant key = company();
     if (key.isNull())
         throw EModuleError(QStringLiteral("Could not convert variant of type (Null) into type (Double)"));
     Main_QRY.ParamByName(QStringLiteral("EMPRESA")).SetAsFloat(key.toDouble());
-    const QDate date = cxDateEditDataAbate->Date();
-    Main_QRY.ParamByName(QStringLiteral("DATA")).SetValue(date.isValid() ? QVariant(dayStart(date)) : QVariant());
+    Main_QRY.ParamByName(QStringLiteral("DATA")).SetAsDateOrNull(slaughterDate());
 }
 
 void TF_ManutencaoBrincos::B_LocalizaClick()
@@ -281,10 +219,8 @@ void TF_ManutencaoBrincos::B_LocalizaClick()
     PassaParametroMainQry();
     Main_CDS.Open();
     Q_VerificaSequenciaOrganizada.Close();
-    Q_VerificaSequenciaOrganizada.ParamByName(QStringLiteral("EMPRESA")).SetAsFloat(empresa().toDouble());
-    const QDate date = cxDateEditDataAbate->Date();
-    Q_VerificaSequenciaOrganizada.ParamByName(QStringLiteral("DATA_ABATE"))
-        .SetValue(date.isValid() ? QVariant(dayStart(date)) : QVariant());
+    Q_VerificaSequenciaOrganizada.ParamByName(QStringLiteral("EMPRESA")).SetAsFloat(company().toDouble());
+    Q_VerificaSequenciaOrganizada.ParamByName(QStringLiteral("DATA_ABATE")).SetAsDateOrNull(slaughterDate());
     Q_VerificaSequenciaOrganizada.Open();
     b_DesfazerReorganizacao->setEnabled(
         Q_VerificaSequenciaOrganizada.FieldByName(QStringLiteral("POSSUI_REORGANIZACAO")).AsInteger() == 1);
@@ -293,13 +229,13 @@ void TF_ManutencaoBrincos::B_LocalizaClick()
 void TF_ManutencaoBrincos::Main_CDSAfterOpen(TDataSet &DataSet)
 {
     TCF_EntryGrid7::Main_CDSAfterOpen(DataSet);
-    if (empresa().isNull())
+    if (company().isNull())
         return;
     Q_VerificaAbate.Close();
     const QDateTime data =
         DataSet.IsEmpty() ? kZeroDate : DataSet.FieldByName(QStringLiteral("DATA")).AsDateTime();
     Q_VerificaAbate.ParamByName(QStringLiteral("DATA_ABATE")).SetAsDateTime(data);
-    Q_VerificaAbate.ParamByName(QStringLiteral("EMPRESA")).SetAsFloat(empresa().toDouble());
+    Q_VerificaAbate.ParamByName(QStringLiteral("EMPRESA")).SetAsFloat(company().toDouble());
     Q_VerificaAbate.Open();
     if (!Q_VerificaAbate.IsEmpty()) {
         b_Reorganizar->setVisible(false);
@@ -309,22 +245,21 @@ void TF_ManutencaoBrincos::Main_CDSAfterOpen(TDataSet &DataSet)
                              TMsgDlgType::Warning, TMsgDlgButtons::OK);
         return;
     }
-    const bool reorganiza =
-        Permitido && Q_VerificaPermissao.FieldByName(QStringLiteral("PERMITE_REORGANIZAR_SEQ_ABATE")).AsInteger() == 1;
+    const bool reorganiza = Permitido && mayReorganize();
     b_Reorganizar->setVisible(reorganiza);
     b_DesfazerReorganizacao->setVisible(reorganiza);
 }
 
 void TF_ManutencaoBrincos::dayOperation(TQuery &block, const QString &question, const QString &success)
 {
-    const QDate date = cxDateEditDataAbate->Date();
+    const QDate date = slaughterDate();
     if (dialogs().MessageDlg(question + FormatDate(QStringLiteral("dd/mm/yyyy"), date) + QStringLiteral("?"),
                              TMsgDlgType::Confirmation, TMsgDlgButtons::YesNo) != TModalResult::Yes)
         return;
     try {
-        block.ParamByName(QStringLiteral("DATA")).SetValue(date.isValid() ? QVariant(date) : QVariant());
+        block.ParamByName(QStringLiteral("DATA")).SetAsDateOrNull(date);
         block.ParamByName(QStringLiteral("DATA")).DataType = TFieldType::ftDate;
-        block.ParamByName(QStringLiteral("CODIGO_EMPRESA")).SetAsFloat(empresa().toDouble());
+        block.ParamByName(QStringLiteral("CODIGO_EMPRESA")).SetAsFloat(company().toDouble());
         block.ExecSQL();
         dialogs().MessageDlg(success, TMsgDlgType::Warning, TMsgDlgButtons::OK);
     } catch (const EAbort &) {
@@ -355,9 +290,9 @@ void TF_ManutencaoBrincos::B_AlteraClick()
     if (!Main_CDS.Active())
         throw EModuleError(DataSetMessage(Main_CDS, QStringLiteral("Cannot perform this operation on a closed dataset")));
     const qint64 idLote = Main_CDS.FieldByName(QStringLiteral("ID_LOTE_ABATE")).AsInteger();
-    if (!detalheFactory())
+    if (!detailFactory())
         return;
-    QDialog *detalhe = detalheFactory()(*this, idLote);
+    QDialog *detalhe = detailFactory()(*this, idLote);
     if (!detalhe)
         return;
     F_ManutencaoBrincosDetalhe = detalhe;
@@ -374,7 +309,7 @@ void TF_ManutencaoBrincos::B_AlteraClick()
 
 void TF_ManutencaoBrincos::b_historicoReorganizacaoClick()
 {
-    TF_ManutencaoBrincoHistoricoSequencia historico(this);
+    TF_ManutencaoBrincoHistoricoSequencia historico(*this, this);
     historico.ShowModal();
 }
 

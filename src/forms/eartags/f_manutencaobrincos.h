@@ -3,6 +3,7 @@
 // lots of a company, the whole-day reorganization of the slaughter sequence,
 // its undo and history, and the way into a lot's detail.
 #include "forms/base/baseforms.h"
+#include "forms/eartags/lotcontext.h"
 
 #include <QPointer>
 #include <functional>
@@ -14,14 +15,13 @@ class TDBGrid;
 class TDBLookupComboBox;
 class TvpFiltro;
 
-class TF_ManutencaoBrincos : public TCF_EntryGrid7 {
+class TF_ManutencaoBrincos : public TCF_EntryGrid7, public LotContext {
     Q_OBJECT
 
 public:
     explicit TF_ManutencaoBrincos(QWidget *owner = nullptr);
     ~TF_ManutencaoBrincos() override;
 
-    // What the screens opened from here read of the lot context.
     TvpFiltro *Panel1 = nullptr;
     TDBLookupComboBox *DBLookupComboBoxEmpresa = nullptr;
     TDateEdit *cxDateEditDataAbate = nullptr;
@@ -53,10 +53,19 @@ public:
     void b_historicoReorganizacaoClick();
     void Main_CDSAfterOpen(TDataSet &DataSet) override;
 
+    // The lot context of the screens opened from here.
+    QVariant company() const override;
+    TDataSource &companyRow() override { return ds_Empresa; }
+    QDate slaughterDate() const override;
+    TDataSource &lotRow() override { return Main_DTS; }
+    bool mayView() const override { return Permitido; }
+    bool mayReorganize() const override;
+    bool mayPrintLabels() const override;
+
     // Makes the lot detail for a lot: the form, its lot already bound. Set by
     // the lot detail's own code; without it "&Detalhe" opens nothing.
-    using TDetalheFactory = std::function<QDialog *(TF_ManutencaoBrincos &browser, qint64 idLoteAbate)>;
-    static void SetDetalheFactory(TDetalheFactory factory);
+    using DetailFactory = std::function<QDialog *(TF_ManutencaoBrincos &browser, qint64 idLoteAbate)>;
+    static void setDetailFactory(DetailFactory factory);
 
 protected:
     void FormCreate() override;
@@ -66,11 +75,11 @@ protected:
 private:
     void arrangeToolBar();
     void dayOperation(TQuery &block, const QString &question, const QString &success);
-    QVariant empresa() const;
+    // A permission column of the user's row; 0 before the rights are read.
+    int permission(const char *column) const;
 };
 
-// The newest browser while it exists; the lot detail and the history read
-// the lot context through it.
+// The newest browser while it exists.
 extern QPointer<TF_ManutencaoBrincos> F_ManutencaoBrincos;
 // The lot detail while it is open.
 extern QPointer<QDialog> F_ManutencaoBrincosDetalhe;

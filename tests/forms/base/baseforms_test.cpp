@@ -1,9 +1,8 @@
 // The base forms: the tool strip's buttons and their popup twins, the
 // session's permissions, filter-panel binding, Enter navigation, the grid
 // preview and the update-conflict hook, on throwaway screens.
-#include "../data/dataset_fixture.h"
-#include "forms_app.h"
-#include "scripteddialogs.h"
+#include "../../data/dataset/dataset_fixture.h"
+#include "screenfixture.h"
 
 #include "data/errors.h"
 #include "forms/base/baseforms.h"
@@ -73,48 +72,14 @@ protected:
     void FormShow() override { ++shows; }
 };
 
-class BaseFormTest : public datatest::DataSetTest {
+class BaseFormTest : public testsupport::ScreenTestOn<datatest::DataSetTest> {
 protected:
-    void SetUp() override
-    {
-        formstest::ensureApplication();
-        datatest::DataSetTest::SetUp();
-        previousDialogs = setDialogs(&scripted);
-        // A modal show returns at once: Rejected unless a test says otherwise.
-        previousModal = setModalHandler([this](QDialog *d) {
-            shown << QLatin1String(d->metaObject()->className());
-            return onModal ? onModal(d) : int(QDialog::Rejected);
-        });
-    }
-    void TearDown() override
-    {
-        setModalHandler(previousModal);
-        setDialogs(previousDialogs);
-        datatest::DataSetTest::TearDown();
-    }
-
-    // Shortcuts work in the active window only.
-    static void activate(QWidget *w)
-    {
-        w->show();
-        w->activateWindow();
-        QApplication::setActiveWindow(w);
-        ASSERT_TRUE(QTest::qWaitForWindowActive(w));
-    }
-
     void restrict(int noInsert, int noDelete)
     {
         owner(QStringLiteral("UPDATE HOSTDB.USERS SET NO_INSERT = %1, NO_DELETE = %2 WHERE USERNAME = 'OPERADOR'")
                   .arg(noInsert)
                   .arg(noDelete));
     }
-
-    ScriptedDialogs scripted;
-    Dialogs *previousDialogs = nullptr;
-    TModalHandler previousModal;
-    std::function<int(QDialog *)> onModal;
-    // Class names of the dialogs shown modally; the dialogs themselves are gone.
-    QStringList shown;
 };
 
 } // namespace

@@ -1,10 +1,12 @@
 #pragma once
 // A fresh stand-in database per test, deployment settings written for it and
 // a session object pointed at it (not yet connected).
+#include "data/errors.h"
 #include "data/globallibrary.h"
 #include "data/settings.h"
 
-#include "database.h"
+#include "hostdb/engine/database.h"
+#include "hostdb/engine/session.h"
 
 #include <gtest/gtest.h>
 
@@ -14,19 +16,34 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTemporaryDir>
+#include <functional>
 #include <memory>
 
-namespace datatest {
+namespace testsupport {
 
+// One application object for the whole test program; a screen test has made
+// a widget application before. The stand-in driver must be findable from any
+// test, since ctest runs every test alone.
 inline void ensureApplication()
 {
-    if (QCoreApplication::instance())
-        return;
-    static int argc = 1;
-    static char name[] = "data_tests";
-    static char *argv[] = {name, nullptr};
-    new QCoreApplication(argc, argv); // lives until exit
+    if (!QCoreApplication::instance()) {
+        static int argc = 1;
+        static char name[] = "tests";
+        static char *argv[] = {name, nullptr};
+        new QCoreApplication(argc, argv); // lives until exit
+    }
     QCoreApplication::addLibraryPath(QStringLiteral(HOSTDB_PLUGIN_ROOT));
+}
+
+// The message of the module error call raises; "<no error>" when it raises none.
+inline QString errorOf(const std::function<void()> &call)
+{
+    try {
+        call();
+    } catch (const EModuleError &e) {
+        return e.Message();
+    }
+    return QStringLiteral("<no error>");
 }
 
 inline QString sampleRolePassword()
@@ -110,6 +127,6 @@ protected:
     std::unique_ptr<TGlobal_Library> lib;
 };
 
-} // namespace datatest
+} // namespace testsupport
 
 inline void PrintTo(const QString &s, std::ostream *os) { *os << '"' << s.toStdString() << '"'; }

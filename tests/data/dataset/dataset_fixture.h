@@ -1,7 +1,7 @@
 #pragma once
 // A small table of the host's schema, its sequence, and a client data set
 // over it on the module's connection (the chain query -> provider -> data set).
-#include "session_fixture.h"
+#include "sessionfixture.h"
 
 #include "data/dataset/clientdataset.h"
 #include "data/dataset/flags.h"
@@ -11,11 +11,11 @@
 
 namespace datatest {
 
-class DataSetTest : public SessionTest {
+class DataSetTest : public testsupport::SessionTest {
 protected:
     void SetUp() override
     {
-        SessionTest::SetUp();
+        testsupport::SessionTest::SetUp();
         owner(QStringLiteral("CREATE TABLE VORPA.TESTE_ITEM (ID NUMBER(8) PRIMARY KEY, NOME VARCHAR2(30) NOT NULL, "
                              "QTD NUMBER(10,2), DATA DATE, OBS VARCHAR2(40))"));
         owner(QStringLiteral("CREATE UNIQUE INDEX VORPA.UX_TESTE_ITEM_NOME ON VORPA.TESTE_ITEM (NOME)"));

@@ -1,191 +1,9 @@
-// The slaughter-lot browser and its reorganization history, against the
-// sample day of a fresh stand-in database (company 1 unless a test says so).
-#include "../data/session_fixture.h"
-#include "forms_app.h"
-#include "scripteddialogs.h"
+// The slaughter-lot browser: the day's lots, the unfinished-slaughter
+// warning, the rights, the whole-day reorganization and its undo, and the
+// way into a lot's detail.
+#include "lotbrowser_fixture.h"
 
-#include "data/errors.h"
-#include "data/formatsettings.h"
-#include "forms/base/dbcontrols.h"
-#include "forms/base/dbgrid.h"
-#include "forms/base/modal.h"
-#include "forms/base/vpfiltro.h"
-#include "forms/eartags/f_manutencaobrincohistoricosequencia.h"
-#include "forms/eartags/f_manutencaobrincos.h"
-
-#include <QPointer>
-#include <QSqlQuery>
-#include <QSqlRecord>
-#include <QTabBar>
-#include <QTest>
-#include <memory>
-
-namespace {
-
-const QDate kSampleDay(2024, 3, 5);
-// The day after the sample: tracked lots still without closing date.
-const QDate kDayInProgress(2024, 3, 6);
-
-const QString kEmpresa1 = QStringLiteral(" 01 - FRIGORÍFICO VALE DO CORRENTE LTDA");
-const QString kEmpresa2 = QStringLiteral(" 02 - FRIGORÍFICO VALE DO CORRENTE - FILIAL ARAGUAIA");
-
-struct Login {
-    const char *user;
-    const char *password;
-};
-const Login kOperador{"OPERADOR", "Operador#2026"};
-const Login kConsulta{"CONSULTA", "Consulta#2026"};
-const Login kSemImpressao{"SEMIMPRESSAO", "SemImpressao#2026"};
-
-class BrowserTest : public datatest::SessionTest {
-protected:
-    void SetUp() override
-    {
-        formstest::ensureApplication();
-        datatest::SessionTest::SetUp();
-        // The workstation of a Brazilian plant writes dates with "/".
-        savedFormat = FormatSettings();
-        FormatSettings().DateSeparator = QLatin1Char('/');
-        previousDialogs = setDialogs(&scripted);
-        // A modal show returns at once; a test may look at the dialog first.
-        previousModal = setModalHandler([this](QDialog *d) {
-            shown << QLatin1String(d->metaObject()->className());
-            return onModal ? onModal(d) : int(QDialog::Rejected);
-        });
-    }
-    void TearDown() override
-    {
-        TF_ManutencaoBrincos::SetDetalheFactory(nullptr);
-        setModalHandler(previousModal);
-        setDialogs(previousDialogs);
-        FormatSettings() = savedFormat;
-        datatest::SessionTest::TearDown();
-    }
-
-    void login(const Login &who)
-    {
-        if (lib->DBXConnection().isOpen())
-            lib->CloseDBXConnection();
-        lib->DBXConnectionParams().UserName = QLatin1String(who.user);
-        lib->DBXConnectionParams().Password = QLatin1String(who.password);
-        connect(QStringLiteral("1"));
-    }
-
-    // The browser after its first show (today: no lots), then on day.
-    std::unique_ptr<TF_ManutencaoBrincos> browse(const QDate &day = kSampleDay)
-    {
-        auto form = std::make_unique<TF_ManutencaoBrincos>();
-        form->ShowModal();
-        form->cxDateEditDataAbate->SetDate(day);
-        form->B_LocalizaClick();
-        return form;
-    }
-
-    // Shortcuts and focus changes need the active window.
-    static void activate(QWidget *w)
-    {
-        w->show();
-        w->activateWindow();
-        QApplication::setActiveWindow(w);
-        ASSERT_TRUE(QTest::qWaitForWindowActive(w));
-    }
-
-    // Rows as the owner sees them, columns joined by "|".
-    QStringList ownerRows(const QString &sql)
-    {
-        owner(QStringLiteral("SELECT 1 FROM DUAL")); // opens the owner's connection
-        QSqlQuery q(QSqlDatabase::database(kOwner));
-        EXPECT_TRUE(q.exec(sql)) << sql.toStdString();
-        QStringList rows;
-        while (q.next()) {
-            QStringList cols;
-            for (int i = 0; i < q.record().count(); ++i)
-                cols << q.value(i).toString();
-            rows << cols.join(QLatin1Char('|'));
-        }
-        return rows;
-    }
-
-    // Registration key and slaughter sequence of company 1 on the sample day.
-    QStringList sequences()
-    {
-        return ownerRows(QStringLiteral(
-            "SELECT ID_REGISTRO_ABATE, SEQUENCIA_ABATE FROM VORPA_PEC.REGISTRO_ABATE "
-            "WHERE CODIGO_EMPRESA = 1 AND DATA_ABATE = TO_DATE('05/03/2024','DD/MM/YYYY') ORDER BY 1"));
-    }
-    QStringList history()
-    {
-        return ownerRows(QStringLiteral(
-            "SELECT ID_REGISTRO_ABATE, REORGANIZAR_SEQUENCIA, SEQUENCIA_ABATE_ANTERIOR, SEQUENCIA_ABATE_ATUAL "
-            "FROM VORPA_PEC.HISTORICO_SEQ_REGISTRO_ABATE ORDER BY 1, 2, 3, 4"));
-    }
-    int sequenceOf(int registro)
-    {
-        return owner(QStringLiteral("SELECT SEQUENCIA_ABATE FROM VORPA_PEC.REGISTRO_ABATE WHERE ID_REGISTRO_ABATE = %1")
-                         .arg(registro))
-            .toInt();
-    }
-    void dropWholeDayReorganization()
-    {
-        owner(QStringLiteral("DELETE FROM VORPA_PEC.HISTORICO_SEQ_REGISTRO_ABATE WHERE REORGANIZAR_SEQUENCIA = 1"));
-    }
-    // Every lot of the sample day closed again, as the sample has them.
-    void closeSampleDay()
-    {
-        owner(QStringLiteral("UPDATE VORPA_PEC.LOTE_ABATE SET DATA_ENCERRAMENTO = DATA + 0.75 "
-                             "WHERE DATA = TO_DATE('05/03/2024','DD/MM/YYYY')"));
-    }
-    void reopenLot(int lote)
-    {
-        owner(QStringLiteral("UPDATE VORPA_PEC.LOTE_ABATE SET DATA_ENCERRAMENTO = NULL WHERE ID_LOTE_ABATE = %1")
-                  .arg(lote));
-    }
-
-    static QStringList column(const TDBGrid &grid, const QString &field)
-    {
-        QStringList texts;
-        for (int row = 0; row < grid.DisplayRowCount(); ++row)
-            texts << grid.DisplayText(row, field);
-        return texts;
-    }
-    static QStringList captions(const TDBGrid &grid)
-    {
-        QStringList list;
-        for (int i = 0; i < grid.model()->columnCount(); ++i)
-            list << grid.model()->headerData(i, Qt::Horizontal).toString();
-        return list;
-    }
-    static bool reorganizeShown(const TF_ManutencaoBrincos &form)
-    {
-        EXPECT_EQ(form.b_Reorganizar->isVisibleTo(&form), form.b_DesfazerReorganizacao->isVisibleTo(&form))
-            << "the two buttons go together";
-        return form.b_Reorganizar->isVisibleTo(&form);
-    }
-
-    TFormatSettings savedFormat;
-    ScriptedDialogs scripted;
-    Dialogs *previousDialogs = nullptr;
-    TModalHandler previousModal;
-    std::function<int(QDialog *)> onModal;
-    QStringList shown;
-};
-
-class HistoryTest : public BrowserTest {
-protected:
-    static QStringList rows(const TF_ManutencaoBrincoHistoricoSequencia &h)
-    {
-        QStringList list;
-        for (int row = 0; row < h.grdHistorico->DisplayRowCount(); ++row)
-            // lot order: previous > current sequence
-            list << QStringLiteral("%1:%2>%3")
-                        .arg(h.grdHistorico->DisplayText(row, QStringLiteral("SEQUENCIA_LOTE")),
-                             h.grdHistorico->DisplayText(row, QStringLiteral("SEQUENCIA_ABATE_ANTERIOR")),
-                             h.grdHistorico->DisplayText(row, QStringLiteral("SEQUENCIA_ABATE_ATUAL")));
-        return list;
-    }
-};
-
-} // namespace
+using namespace lotbrowsertest;
 
 TEST_F(BrowserTest, TheFirstShowArrangesTheScreenOnTodayAndTheSessionsCompany)
 {
@@ -522,13 +340,13 @@ TEST_F(BrowserTest, F10ClearsTheDateAndClosesTheListAndF9SearchesAgain)
 
     // The closed list leaves "&Detalhe" as it was, but there is no lot to open.
     int factoryCalls = 0;
-    TF_ManutencaoBrincos::SetDetalheFactory([&](TF_ManutencaoBrincos &, qint64) -> QDialog * {
+    TF_ManutencaoBrincos::setDetailFactory([&](TF_ManutencaoBrincos &, qint64) -> QDialog * {
         ++factoryCalls;
         return nullptr;
     });
     scripted.ExpectExceptions();
     form->B_Altera->click();
-    TF_ManutencaoBrincos::SetDetalheFactory(nullptr);
+    TF_ManutencaoBrincos::setDetailFactory(nullptr);
     EXPECT_EQ(factoryCalls, 0);
     ASSERT_EQ(scripted.Messages(TMessageKind::Exception).size(), 1);
     EXPECT_EQ(scripted.Messages(TMessageKind::Exception)[0].text,
@@ -609,7 +427,7 @@ TEST_F(BrowserTest, DetalheShowsTheCurrentLotsDetailModallyAndReleasesIt)
     QList<qint64> lots;
     QPointer<QDialog> made;
     QDialog *seenAsReference = nullptr;
-    TF_ManutencaoBrincos::SetDetalheFactory([&](TF_ManutencaoBrincos &browser, qint64 lot) {
+    TF_ManutencaoBrincos::setDetailFactory([&](TF_ManutencaoBrincos &browser, qint64 lot) {
         EXPECT_EQ(&browser, form.get());
         lots << lot;
         made = new QDialog;
@@ -667,7 +485,7 @@ TEST_F(BrowserTest, AFailingDetailShowStillReleasesTheForm)
     login(kOperador);
     auto form = browse();
     QPointer<QDialog> made;
-    TF_ManutencaoBrincos::SetDetalheFactory([&](TF_ManutencaoBrincos &, qint64) {
+    TF_ManutencaoBrincos::setDetailFactory([&](TF_ManutencaoBrincos &, qint64) {
         made = new QDialog;
         return made.data();
     });
@@ -680,101 +498,48 @@ TEST_F(BrowserTest, AFailingDetailShowStillReleasesTheForm)
     EXPECT_TRUE(made.isNull());
 }
 
-TEST_F(HistoryTest, HistoricoOpensTheHistoryOfTheBrowsersDayModally)
+TEST_F(BrowserTest, TheLotContextIsTheBrowserAsItIsNow)
 {
-    login(kOperador);
-    auto form = browse();
-    int listed = -1;
-    onModal = [&](QDialog *d) {
-        auto *h = qobject_cast<TF_ManutencaoBrincoHistoricoSequencia *>(d);
-        EXPECT_NE(h, nullptr);
-        if (h)
-            listed = h->grdHistorico->DisplayRowCount();
-        return int(QDialog::Rejected);
+    const struct {
+        const char *name;
+        Login who;
+        bool view, reorganize, print;
+    } cases[] = {
+        {"every right", kOperador, true, true, true},
+        {"no view, the rest stored", kConsulta, false, true, true},
+        {"view only", kSemImpressao, true, false, false},
     };
-    shown.clear();
-    form->b_historicoReorganizacao->click();
-    EXPECT_EQ(shown, QStringList({"TF_ManutencaoBrincoHistoricoSequencia"}));
-    EXPECT_EQ(listed, 9) << "the whole-day rows, listed before the modal loop";
-    EXPECT_TRUE(form->findChildren<TF_ManutencaoBrincoHistoricoSequencia *>().isEmpty()) << "released";
-    EXPECT_TRUE(scripted.Messages().isEmpty());
-}
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        login(c.who);
+        {
+            TF_ManutencaoBrincos unshown;
+            const LotContext &context = unshown;
+            EXPECT_FALSE(context.mayView() || context.mayReorganize() || context.mayPrintLabels())
+                << "no rights before they are read";
+        }
+        auto form = browse();
+        LotContext &context = *form;
+        EXPECT_EQ(context.mayView(), c.view);
+        EXPECT_EQ(context.mayReorganize(), c.reorganize);
+        EXPECT_EQ(context.mayPrintLabels(), c.print);
+        EXPECT_EQ(context.company().toInt(), 1);
+        EXPECT_EQ(context.companyRow().DataSet()->FieldByName(QStringLiteral("RAZAO_SOCIAL")).AsString(), kEmpresa1);
+        EXPECT_EQ(context.slaughterDate(), kSampleDay);
+        form->cds_brincos->FocusDisplayRow(2);
+        EXPECT_EQ(context.lotRow().DataSet()->FieldByName(QStringLiteral("ID_LOTE_ABATE")).AsInteger(), 3);
 
-TEST_F(HistoryTest, TheTabsSeparateWholeDayFromSingleChanges)
-{
-    login(kOperador);
-    auto form = browse();
-    TF_ManutencaoBrincoHistoricoSequencia h(form.get());
-    h.ShowModal();
-    EXPECT_EQ(h.windowTitle(), "Histórico de Reorganização da Sequência de Abate");
-    EXPECT_EQ(captions(*h.grdHistorico), QStringList({"Seq.", "Pecuarista", "Propriedade Rural", "Seq. Atual",
-                                                      "Seq. Anterior", "Número DIA", "Brinco", "Usuário", "Data"}));
-    EXPECT_EQ(h.tabSequencia->currentIndex(), 0);
-    EXPECT_EQ(h.tabSequencia->tabText(0), "Sequência Organizada em Lote");
-    EXPECT_EQ(h.tabSequencia->tabText(1), "Sequência Organizada Individualmente");
-    // Lot 3's late animals back among their lot, lot 4's first five after them.
-    EXPECT_EQ(rows(h), QStringList({"3:100>95", "3:101>96", "3:102>97", "3:103>98", "4:95>99", "4:96>100",
-                                    "4:97>101", "4:98>102", "4:99>103"}));
-    EXPECT_EQ(h.lblEmpresa->text(), kEmpresa1);
-    EXPECT_EQ(h.lblDataAbate->text(), "05/03/2024");
-    EXPECT_EQ(h.grdHistorico->DisplayText(0, QStringLiteral("USUARIO_ALTERACAO")), "OPERADOR");
-    EXPECT_EQ(h.grdHistorico->DisplayText(0, QStringLiteral("PECUARISTA")), "AGROPECUÁRIA BOA VISTA S/A");
-    EXPECT_EQ(h.grdHistorico->DisplayText(0, QStringLiteral("PROPRIEDADE")), "FAZENDA TRÊS MARIAS");
-
-    h.tabSequencia->setCurrentIndex(1);
-    EXPECT_EQ(rows(h), QStringList({"1:7>6", "1:6>7", "4:97>96", "4:96>97"}));
-
-    h.tabSequencia->setCurrentIndex(0);
-    EXPECT_EQ(h.grdHistorico->DisplayRowCount(), 9) << "back to the whole-day rows";
-    EXPECT_TRUE(scripted.Messages().isEmpty());
-}
-
-TEST_F(HistoryTest, ARegistrationChangedTwiceShowsTheNewerChangeFirst)
-{
-    login(kOperador);
-    // Registration 7 moved to 6 at 10:12 and, after a move away, back to 6 at 15:30.
-    owner(QStringLiteral("INSERT INTO VORPA_PEC.HISTORICO_SEQ_REGISTRO_ABATE (ID_REGISTRO_ABATE, "
-                         "REORGANIZAR_SEQUENCIA, SEQUENCIA_ABATE_ANTERIOR, SEQUENCIA_ABATE_ATUAL, USUARIO_ALTERACAO, "
-                         "DATA_ALTERACAO) VALUES (7, 0, 5, 6, 'CONSULTA', "
-                         "TO_DATE('05/03/2024 15:30','DD/MM/YYYY HH24:MI'))"));
-    auto form = browse();
-    TF_ManutencaoBrincoHistoricoSequencia h(form.get());
-    h.ShowModal();
-    h.tabSequencia->setCurrentIndex(1);
-    ASSERT_EQ(h.grdHistorico->DisplayRowCount(), 5);
-    EXPECT_EQ(h.grdHistorico->DisplayText(0, QStringLiteral("SEQUENCIA_ABATE_ANTERIOR")), "5");
-    EXPECT_EQ(h.grdHistorico->DisplayText(0, QStringLiteral("USUARIO_ALTERACAO")), "CONSULTA");
-    EXPECT_EQ(h.grdHistorico->DisplayText(1, QStringLiteral("SEQUENCIA_ABATE_ANTERIOR")), "7");
-    EXPECT_EQ(h.grdHistorico->DisplayText(1, QStringLiteral("USUARIO_ALTERACAO")), "OPERADOR");
-    EXPECT_EQ(h.grdHistorico->RowValue(0, QStringLiteral("DATA_ALTERACAO")).toDateTime(),
-              QDateTime(kSampleDay, QTime(15, 30)));
-}
-
-TEST_F(HistoryTest, ADayNeverReorganizedShowsAnEmptyListAndNoDate)
-{
-    login(kOperador);
-    dropWholeDayReorganization();
-    auto form = browse();
-    TF_ManutencaoBrincoHistoricoSequencia h(form.get());
-    h.ShowModal();
-    EXPECT_EQ(h.grdHistorico->DisplayRowCount(), 0);
-    EXPECT_EQ(h.lblDataAbate->text(), "");
-    EXPECT_EQ(h.lblEmpresa->text(), kEmpresa1);
-    h.tabSequencia->setCurrentIndex(1);
-    EXPECT_EQ(h.grdHistorico->DisplayRowCount(), 4) << "the single moves are still there";
-    EXPECT_EQ(h.lblDataAbate->text(), "05/03/2024");
-}
-
-TEST_F(HistoryTest, TheCompanyIsTheOneChosenInTheBrowser)
-{
-    login(kOperador);
-    auto form = browse();
-    form->DBLookupComboBoxEmpresa->setCurrentIndex(1);
-    emit form->DBLookupComboBoxEmpresa->activated(1);
-    TF_ManutencaoBrincoHistoricoSequencia h(form.get());
-    h.ShowModal();
-    EXPECT_EQ(h.lblEmpresa->text(), kEmpresa2);
-    EXPECT_EQ(h.grdHistorico->DisplayRowCount(), 0) << "company 2's day has no history";
-    h.tabSequencia->setCurrentIndex(1);
-    EXPECT_EQ(h.grdHistorico->DisplayRowCount(), 0);
+        // What the operator changes afterwards is what the next read gives.
+        form->DBLookupComboBoxEmpresa->setCurrentIndex(1);
+        emit form->DBLookupComboBoxEmpresa->activated(1);
+        EXPECT_EQ(context.company().toInt(), 2);
+        EXPECT_EQ(context.companyRow().DataSet()->FieldByName(QStringLiteral("RAZAO_SOCIAL")).AsString(), kEmpresa2);
+        form->cxDateEditDataAbate->SetDate(kDayInProgress);
+        EXPECT_EQ(context.slaughterDate(), kDayInProgress);
+        form->cxDateEditDataAbate->ClearDate();
+        EXPECT_FALSE(context.slaughterDate().isValid());
+        form->cds_brincos->FocusDisplayRow(4);
+        EXPECT_EQ(context.lotRow().DataSet()->FieldByName(QStringLiteral("ID_LOTE_ABATE")).AsInteger(), 5);
+        EXPECT_TRUE(scripted.Messages().isEmpty());
+    }
 }

@@ -1,9 +1,7 @@
 #pragma once
 // A grid over a small table of the stand-in database: a client data set fed
 // by a provider, a breed list for the lookup column, scripted dialogs.
-#include "../data/session_fixture.h"
-#include "forms_app.h"
-#include "scripteddialogs.h"
+#include "screenfixture.h"
 
 #include "data/dataset/clientdataset.h"
 #include "data/dataset/datasource.h"
@@ -16,16 +14,13 @@
 
 namespace gridtest {
 
-class GridTest : public datatest::SessionTest {
+class GridTest : public testsupport::ScreenTest {
 protected:
     void SetUp() override
     {
-        formstest::ensureApplication();
-        QCoreApplication::addLibraryPath(QStringLiteral(HOSTDB_PLUGIN_ROOT));
-        datatest::SessionTest::SetUp();
+        testsupport::ScreenTest::SetUp();
         if (HasFatalFailure())
             return;
-        previousDialogs = setDialogs(&scripted);
         owner(QStringLiteral("CREATE TABLE VORPA.TESTE_GRADE (ID NUMBER(8) PRIMARY KEY, NOME VARCHAR2(30), "
                              "ATIVO NUMBER(1), SEXO VARCHAR2(1), ID_RACA NUMBER, MOTIVO VARCHAR2(10), OBS VARCHAR2(20))"));
         owner(QStringLiteral("INSERT INTO VORPA.TESTE_GRADE VALUES (1, 'BOI ALFA', 1, 'M', 1, NULL, 'primeiro')"));
@@ -70,8 +65,7 @@ protected:
         grid.reset();
         cds.Close();
         racas.Close();
-        setDialogs(previousDialogs);
-        datatest::SessionTest::TearDown();
+        testsupport::ScreenTest::TearDown();
     }
 
     int column(const QString &field) const { return grid->Model().ColumnOfField(field); }
@@ -112,8 +106,6 @@ protected:
         return owner(QStringLiteral("SELECT %1 FROM VORPA.TESTE_GRADE WHERE ID = %2").arg(field).arg(id));
     }
 
-    ScriptedDialogs scripted;
-    Dialogs *previousDialogs = nullptr;
     TQuery query{QStringLiteral("Q_Grade")};
     TDataSetProvider provider{&query, QStringLiteral("dsp_Grade")};
     ClientDataSet cds{QStringLiteral("cds_Grade")};

@@ -3,8 +3,7 @@
 #include "forms/base/dialogs.h"
 #include "forms/base/numedit.h"
 
-#include "forms_app.h"
-#include "scripteddialogs.h"
+#include "screenfixture.h"
 
 #include <gtest/gtest.h>
 
@@ -26,20 +25,19 @@ class NumEditTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        formstest::ensureApplication();
+        testsupport::ensureWidgetApplication();
         QLocale::setDefault(QLocale(QLocale::Portuguese, QLocale::Brazil));
     }
     void TearDown() override
     {
         QLocale::setDefault(previousLocale_);
-        setDialogs(previousDialogs_);
     }
 
     ScriptedDialogs scripted_;
 
 private:
     QLocale previousLocale_;
-    Dialogs *previousDialogs_ = setDialogs(&scripted_);
+    testsupport::DialogsScope dialogsScope_{&scripted_};
 };
 
 // Types one key as the keyboard would: "BS" is Backspace, "^C" is Ctrl+C.

@@ -23,7 +23,7 @@ const char *kindName(TJSONTipoCampo k)
 }
 
 // One "key|column|kind|api" line per entry, in map order.
-QStringList dump(const TMapaDadosParaJSON &map)
+QStringList dump(const ExportFieldMap &map)
 {
     QStringList out;
     for (qsizetype i = 0; i < map.Count(); ++i) {
@@ -49,7 +49,7 @@ QStringList expected(std::initializer_list<const char *> rows)
 
 struct MapCase {
     const char *name;
-    const TMapaDadosParaJSON *(*map)();
+    const ExportFieldMap *(*map)();
     QStringList entries;
 };
 
@@ -108,7 +108,7 @@ TEST_F(FieldMapsTest, EveryMapHoldsExactlyItsEntriesInOrder)
     const qsizetype counts[] = {36, 3, 23, 5, 4, 4, 8, 4};
     for (size_t i = 0; i < std::size(kMaps); ++i) {
         SCOPED_TRACE(kMaps[i].name);
-        const TMapaDadosParaJSON *map = kMaps[i].map();
+        const ExportFieldMap *map = kMaps[i].map();
         ASSERT_NE(map, nullptr);
         EXPECT_EQ(map->Count(), counts[i]);
         EXPECT_EQ(dump(*map).join(QLatin1Char('\n')).toStdString(), kMaps[i].entries.join(QLatin1Char('\n')).toStdString());
@@ -117,7 +117,7 @@ TEST_F(FieldMapsTest, EveryMapHoldsExactlyItsEntriesInOrder)
 
 TEST_F(FieldMapsTest, BlankKeyRepeatsAndLookupFindsTheFirst)
 {
-    const TMapaDadosParaJSON &m = *MapaEscalaAbate();
+    const ExportFieldMap &m = *MapaEscalaAbate();
     QStringList underBlank;
     for (qsizetype i = 0; i < m.Count(); ++i) {
         if (m.Key(i) == QLatin1String(" "))

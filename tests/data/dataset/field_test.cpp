@@ -2,7 +2,7 @@
 // their type and precision, decimals read and shown in the workstation's
 // format without loss, dates as operators type them, texts within their size.
 #include "dataset_fixture.h"
-#include "locale_scope.h"
+#include "localescope.h"
 
 #include "data/errors.h"
 

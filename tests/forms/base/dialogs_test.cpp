@@ -3,8 +3,7 @@
 #include "forms/base/dialogs.h"
 #include "forms/base/modal.h"
 
-#include "forms_app.h"
-#include "scripteddialogs.h"
+#include "screenfixture.h"
 
 #include <gtest/gtest.h>
 #include <gtest/gtest-spi.h>
@@ -17,8 +16,7 @@ namespace {
 // Installs the scripted dialogs for one test and puts the previous back.
 struct ScriptedScope {
     ScriptedDialogs scripted;
-    Dialogs *previous = setDialogs(&scripted);
-    ~ScriptedScope() { setDialogs(previous); }
+    testsupport::DialogsScope installed{&scripted};
 };
 
 TEST(DialogsInstance, ReplacedAndRestored)
@@ -28,7 +26,7 @@ TEST(DialogsInstance, ReplacedAndRestored)
     {
         ScriptedScope scope;
         EXPECT_EQ(&dialogs(), &scope.scripted);
-        EXPECT_EQ(scope.previous, nullptr);
+        EXPECT_EQ(scope.installed.previous(), nullptr);
     }
     EXPECT_EQ(&dialogs(), production);
 }
@@ -115,7 +113,7 @@ TEST(DialogsScripted, ExpectedExceptionsAreRecordedWithoutQueue)
 // press comes back as the result; icon, caption and buttons are as asked.
 TEST(DialogsProduction, MessageBoxesReturnTheButtonPressed)
 {
-    formstest::ensureApplication();
+    testsupport::ensureWidgetApplication();
     const struct {
         const char *name;
         TMsgDlgButtons buttons;
@@ -163,7 +161,7 @@ TEST(DialogsProduction, MessageBoxesReturnTheButtonPressed)
 
 TEST(DialogsProduction, DefaultErrorDisplayShowsTheMessageWithTheErrorIcon)
 {
-    formstest::ensureApplication();
+    testsupport::ensureWidgetApplication();
     QString text;
     QMessageBox::Icon icon = QMessageBox::NoIcon;
     const TModalHandler previous = setModalHandler([&](QDialog *d) {

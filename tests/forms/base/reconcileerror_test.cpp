@@ -1,8 +1,8 @@
 // The update-conflict dialog, shown for rows the stand-in database really
 // refused: what it shows for each kind of update, with and without a row
 // changed by another session, and what the operator's choice does to the row.
-#include "../data/dataset_fixture.h"
-#include "forms_app.h"
+#include "../../data/dataset/dataset_fixture.h"
+#include "screenfixture.h"
 
 #include "forms/base/modal.h"
 #include "forms/base/reconcileerror.h"
@@ -98,13 +98,11 @@ const QString kUniqueViolation = QStringLiteral("ORA-00001");
 const QString kNotFound = QStringLiteral("Record not found or changed by another user");
 const QString U = QStringLiteral("<Inalterado>");
 
-class ReconcileDialog : public datatest::DataSetTest {
+class ReconcileDialog : public testsupport::ScreenTestOn<datatest::DataSetTest> {
 protected:
     void SetUp() override
     {
-        formstest::ensureApplication();
-        QCoreApplication::addLibraryPath(QStringLiteral(HOSTDB_PLUGIN_ROOT));
-        datatest::DataSetTest::SetUp();
+        testsupport::ScreenTestOn<datatest::DataSetTest>::SetUp();
         // Refused rows go to the dialog; the action it returns is recorded.
         cds.OnReconcileError = [this, dialog = ReconcileWithDialog()](ClientDataSet &ds, const EUpdateError &e,
                                                                          TUpdateKind kind, TReconcileAction &action) {
@@ -113,23 +111,17 @@ protected:
         };
     }
 
-    void TearDown() override
-    {
-        setModalHandler(previousHandler);
-        datatest::DataSetTest::TearDown();
-    }
-
     // The operator's part, run in place of the modal show; gives the dialog's result.
     void operate(std::function<int(TReconcileErrorForm &)> operatorPart)
     {
-        setModalHandler([this, operatorPart](QDialog *d) {
+        onModal = [this, operatorPart](QDialog *d) {
             auto *f = qobject_cast<TReconcileErrorForm *>(d);
             EXPECT_NE(f, nullptr);
             if (!f)
                 return int(QDialog::Rejected);
             ++shows;
             return operatorPart(*f);
-        });
+        };
     }
 
     // The table as the fixture made it, and the data set closed.
@@ -209,7 +201,6 @@ public:
 
     QList<TReconcileAction> returned;
     int shows = 0;
-    TModalHandler previousHandler = setModalHandler(nullptr);
     const QString oneAndHalf = QStringLiteral("1") + QLocale().decimalPoint() + QStringLiteral("5");
 };
 
