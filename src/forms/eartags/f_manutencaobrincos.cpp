@@ -11,7 +11,6 @@
 #include "forms/eartags/f_manutencaobrincohistoricosequencia.h"
 
 #include <QCoreApplication>
-#include <QFocusEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QStyle>
@@ -188,7 +187,9 @@ TF_ManutencaoBrincos::TF_ManutencaoBrincos(QWidget *owner) : TCF_EntryGrid7(owne
     cxDateEditDataAbate = new TDateEdit(Panel1);
     cxDateEditDataAbate->setObjectName(QStringLiteral("cxDateEditDataAbate"));
     cxDateEditDataAbate->setGeometry(384, 24, 120, 24);
-    cxDateEditDataAbate->installEventFilter(this);
+    // Leaving the date edit reloads the lots, even with the same date; a
+    // date typed only in part does not let the focus go.
+    connect(cxDateEditDataAbate, &TDateEdit::exited, this, [this] { guarded([this] { B_LocalizaClick(); }); });
     layout->addWidget(Panel1);
 
     cds_brincos = new TDBGrid(ClientArea());
@@ -265,8 +266,19 @@ QVariant TF_ManutencaoBrincos::empresa() const
     return DBLookupComboBoxEmpresa->KeyValue();
 }
 
+void TF_ManutencaoBrincos::requireWholeDate()
+{
+    // A date typed only in part is never searched for.
+    if (!cxDateEditDataAbate->Acceptable()) {
+        dialogs().Beep();
+        cxDateEditDataAbate->setFocus(Qt::OtherFocusReason);
+        throw EAbort();
+    }
+}
+
 void TF_ManutencaoBrincos::PassaParametroMainQry()
 {
+    requireWholeDate();
     const QVariant key = empresa();
     if (key.isNull())
         throw EModuleError(QStringLiteral("Could not convert variant of type (Null) into type (Double)"));
@@ -277,6 +289,7 @@ void TF_ManutencaoBrincos::PassaParametroMainQry()
 
 void TF_ManutencaoBrincos::B_LocalizaClick()
 {
+    requireWholeDate();
     Main_CDS.Close();
     PassaParametroMainQry();
     Main_CDS.Open();
@@ -378,13 +391,3 @@ void TF_ManutencaoBrincos::b_historicoReorganizacaoClick()
     historico.ShowModal();
 }
 
-bool TF_ManutencaoBrincos::eventFilter(QObject *watched, QEvent *event)
-{
-    // Leaving the date edit reloads the lots, even with the same date.
-    if (watched == cxDateEditDataAbate && event->type() == QEvent::FocusOut) {
-        const auto reason = static_cast<QFocusEvent *>(event)->reason();
-        if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason)
-            guarded([this] { B_LocalizaClick(); });
-    }
-    return TCF_EntryGrid7::eventFilter(watched, event);
-}

@@ -61,9 +61,9 @@ public:
 protected:
     void FormCreate() override;
     void FormShow() override;
-    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    void requireWholeDate();
     void arrangeToolBar();
     void dayOperation(TQuery &block, const QString &question, const QString &success);
     QVariant empresa() const;
