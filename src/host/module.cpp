@@ -7,6 +7,9 @@
 #include "forms/eartags/f_manutencaobrincos.h"
 
 #include <QApplication>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QTranslator>
 #include <QWidget>
 #include <cstdio>
 
@@ -16,6 +19,42 @@ namespace {
 QApplication *ownApplication = nullptr;
 QWidget *owner = nullptr;
 std::function<QDateTime()> workstationClock;
+// Qt's own texts (standard buttons, the calendar) in the workstation's language.
+QTranslator *qtTexts = nullptr;
+
+// The workstation's language when Qt has its texts in it, else Brazilian
+// Portuguese, the language of every other text of the module.
+void loadQtTranslation()
+{
+    if (qtTexts)
+        return;
+    auto *translator = new QTranslator;
+    const QString folder = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
+    const bool loaded =
+        translator->load(QLocale::system(), QStringLiteral("qtbase"), QStringLiteral("_"), folder) ||
+        translator->load(QLocale(QLocale::Portuguese, QLocale::Brazil), QStringLiteral("qtbase"), QStringLiteral("_"),
+                         folder);
+    if (!loaded) {
+        // Without the translations installed the buttons stay in English.
+        std::fprintf(stderr, "manutencaobrincos: Qt translations not found in %s\n", qPrintable(folder));
+        delete translator;
+        return;
+    }
+    QCoreApplication::installTranslator(translator);
+    qtTexts = translator;
+}
+
+void unloadQtTranslation()
+{
+    QTranslator *translator = qtTexts;
+    qtTexts = nullptr;
+    if (!translator)
+        return;
+    // Nothing of the module stays behind in the host's application.
+    if (QCoreApplication::instance())
+        QCoreApplication::removeTranslator(translator);
+    delete translator;
+}
 
 // The two search dialogs are created here once they exist (after
 // Global_Library) and released first at LibExit.
@@ -60,6 +99,7 @@ void moduleExit()
     owner = nullptr;
     delete window;
 
+    unloadQtTranslation();
     QApplication *app = ownApplication;
     ownApplication = nullptr;
     delete app;
@@ -75,6 +115,7 @@ void ensureApplicationContext()
     }
     if (!qobject_cast<QApplication *>(QCoreApplication::instance()))
         throw EModuleError(QStringLiteral("A aplicação do host não tem suporte a janelas."));
+    loadQtTranslation();
     if (!owner) {
         // Never shown: it only gives the module's dialogs an owner.
         owner = new QWidget(nullptr, Qt::Window);
