@@ -7,7 +7,7 @@ PACKAGES=(
   qt6-base-dev qt6-base-dev-tools libgl-dev qt6-translations-l10n
   libsqlite3-dev sqlite3
   libcups2-dev
-  libgtest-dev libgmock-dev
+  libgtest-dev libgmock-dev poppler-utils
   xvfb xauth fonts-dejavu-core
 )
 
