@@ -22,18 +22,20 @@ std::function<QDateTime()> workstationClock;
 // Qt's own texts (standard buttons, the calendar) in the workstation's language.
 QTranslator *qtTexts = nullptr;
 
-// The workstation's language when Qt has its texts in it, else Brazilian
-// Portuguese, the language of every other text of the module.
+// The workstation's language when Qt has its texts in it and it is not
+// English (Qt's own), else Brazilian Portuguese: every other text of the
+// module is Portuguese.
 void loadQtTranslation()
 {
     if (qtTexts)
         return;
     auto *translator = new QTranslator;
     const QString folder = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
-    const bool loaded =
-        translator->load(QLocale::system(), QStringLiteral("qtbase"), QStringLiteral("_"), folder) ||
-        translator->load(QLocale(QLocale::Portuguese, QLocale::Brazil), QStringLiteral("qtbase"), QStringLiteral("_"),
-                         folder);
+    const QLocale workstation = QLocale::system();
+    const bool ownLanguage = workstation.language() != QLocale::English && workstation.language() != QLocale::C &&
+                             translator->load(workstation, QStringLiteral("qtbase"), QStringLiteral("_"), folder);
+    const bool loaded = ownLanguage || translator->load(QLocale(QLocale::Portuguese, QLocale::Brazil),
+                                                        QStringLiteral("qtbase"), QStringLiteral("_"), folder);
     if (!loaded) {
         // Without the translations installed the buttons stay in English.
         std::fprintf(stderr, "manutencaobrincos: Qt translations not found in %s\n", qPrintable(folder));
