@@ -4,10 +4,10 @@ set -euo pipefail
 
 PACKAGES=(
   build-essential cmake ninja-build pkg-config
-  qt6-base-dev qt6-base-dev-tools libgl-dev
+  qt6-base-dev qt6-base-dev-tools libgl-dev qt6-translations-l10n
   libsqlite3-dev sqlite3
   libcups2-dev
-  libgtest-dev libgmock-dev
+  libgtest-dev libgmock-dev poppler-utils
   xvfb xauth fonts-dejavu-core
 )
 

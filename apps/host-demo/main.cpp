@@ -65,7 +65,7 @@ struct Options {
     int timeoutSeconds = 60;
 };
 
-std::optional<Options> parseOptions(const QApplication &app)
+std::optional<Options> parseOptions(const QCoreApplication &app)
 {
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral(
@@ -294,8 +294,27 @@ F resolve(QLibrary &library, const char *name)
 
 } // namespace
 
+// The usage is printed without a display: only a widget application needs one.
+bool asksForHelp(int argc, char **argv)
+{
+    for (int i = 1; i < argc; ++i) {
+        const QByteArray arg(argv[i]);
+        if (arg == "--") // what follows are arguments, not options
+            break;
+        if (arg == "-h" || arg == "--help" || arg == "-?" || arg == "--help-all")
+            return true;
+    }
+    return false;
+}
+
 int main(int argc, char **argv)
 {
+    if (asksForHelp(argc, argv)) {
+        QCoreApplication app(argc, argv);
+        QCoreApplication::setApplicationName(QStringLiteral("host-demo"));
+        parseOptions(app); // prints the usage and leaves
+        return 0;
+    }
     QApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("host-demo"));
     const std::optional<Options> options = parseOptions(app);

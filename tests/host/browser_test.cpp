@@ -2,7 +2,9 @@
 // modal show, the modal seam, and the life of modeless browsers.
 #include "module_fixture.h"
 
+#include <QMessageBox>
 #include <QPointer>
+#include <QPushButton>
 
 using hosttest::ModuleTest;
 
@@ -143,6 +145,27 @@ TEST_F(ModuleTest, HostServerTimeFailureShowsNoBrowser)
     EXPECT_STRNE(ModuleLastError(), "");
     EXPECT_EQ(hooks->CurrentBrowser(), nullptr);
     EXPECT_TRUE(browsers().isEmpty());
+}
+
+TEST_F(ModuleTest, QtsOwnTextsReadInPortugueseOnceTheModuleHasTheApplication)
+{
+    connect();
+    const struct {
+        QMessageBox::StandardButton button;
+        const char *text;
+    } cases[] = {
+        {QMessageBox::Yes, "&Sim"},
+        {QMessageBox::No, "&Não"},
+        {QMessageBox::Ok, "OK"},
+        {QMessageBox::Cancel, "Cancelar"},
+    };
+    QMessageBox box(QMessageBox::Question, QStringLiteral("Confirmação"), QStringLiteral("Continua?"),
+                    QMessageBox::Yes | QMessageBox::No | QMessageBox::Ok | QMessageBox::Cancel);
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.text);
+        ASSERT_NE(box.button(c.button), nullptr);
+        EXPECT_EQ(box.button(c.button)->text(), QString::fromUtf8(c.text));
+    }
 }
 
 } // namespace

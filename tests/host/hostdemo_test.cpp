@@ -31,11 +31,17 @@ protected:
 
     QString file(const QString &name) const { return dir.filePath(name); }
 
-    DemoRun run(const QStringList &arguments)
+    // Without a display: no platform chosen, no X or Wayland server.
+    DemoRun run(const QStringList &arguments, bool display = true)
     {
         QProcess process;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        if (display) {
+            env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        } else {
+            for (const char *name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"})
+                env.remove(QLatin1String(name));
+        }
         // host-demo writes its own settings; none may leak in from outside.
         env.remove(QStringLiteral("MANUTENCAOBRINCOS_SETTINGS"));
         process.setProcessEnvironment(env);
@@ -148,6 +154,20 @@ TEST_F(HostDemoTest, MessageBoxesOnTheWayAreCapturedAndClosed)
         EXPECT_FALSE(QFileInfo::exists(file(QStringLiteral("screen-msg2.png"))));
         EXPECT_FALSE(QFileInfo::exists(shot));
         EXPECT_FALSE(r.out.contains(QStringLiteral("captured: "))) << r.out.toStdString();
+    }
+}
+
+TEST_F(HostDemoTest, HelpNeedsNoDisplay)
+{
+    for (const char *option : {"--help", "-h", "--help-all"}) {
+        SCOPED_TRACE(option);
+        const DemoRun r = run({QLatin1String(option)}, false);
+        ASSERT_TRUE(r.finished);
+        EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+        EXPECT_TRUE(r.out.contains(QStringLiteral("Usage:"))) << r.out.toStdString();
+        for (const char *listed : {"--database", "--screenshot", "--company"})
+            EXPECT_TRUE(r.out.contains(QLatin1String(listed))) << listed;
+        EXPECT_FALSE(r.err.contains(QStringLiteral("could not connect to display"))) << r.err.toStdString();
     }
 }
 

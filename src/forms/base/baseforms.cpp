@@ -3,6 +3,7 @@
 #include "data/dataset/flags.h"
 #include "data/globallibrary.h"
 #include "forms/base/dbgrid.h"
+#include "forms/base/frmvpreq.h"
 #include "forms/base/guard.h"
 #include "forms/base/modal.h"
 #include "forms/base/reconcileerror.h"
@@ -20,6 +21,7 @@
 #include <QSqlQuery>
 #include <QStyle>
 #include <QVBoxLayout>
+#include <utility>
 
 namespace {
 
@@ -186,6 +188,18 @@ bool TCF_Global_Form7::FormKeyPress(QObject *Sender, int Key)
     }
     focusNextChild();
     return true;
+}
+
+void TCF_Global_Form7::keyPressEvent(QKeyEvent *event)
+{
+    // Esc means nothing on these screens. Left to the dialog it would hide
+    // the screen without its close event, past whatever the screen asks
+    // before it closes.
+    if (event->matches(QKeySequence::Cancel)) {
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
 }
 
 bool TCF_Global_Form7::eventFilter(QObject *watched, QEvent *event)
@@ -357,6 +371,8 @@ TCF_EntryGrid7::TCF_EntryGrid7(QWidget *parent) : TCF_Global_Form7(parent)
     Novo1 = menuItem(this, Main_PopupMenu, QStringLiteral("Novo1"), QStringLiteral("&Novo"), Qt::Key_Insert);
     Altera1 = menuItem(this, Main_PopupMenu, QStringLiteral("Altera1"), QStringLiteral("&Altera"),
                        QKeySequence(Qt::ALT | Qt::Key_Return));
+    // The Enter of the numeric keypad is a key of its own.
+    Altera1->setShortcuts({QKeySequence(Qt::ALT | Qt::Key_Return), QKeySequence(Qt::ALT | Qt::Key_Enter)});
     Exclui1 = menuItem(this, Main_PopupMenu, QStringLiteral("Exclui1"), QStringLiteral("&Exclui"),
                        QKeySequence(Qt::CTRL | Qt::Key_Delete));
     Main_PopupMenu->addSeparator();
@@ -374,6 +390,15 @@ TCF_EntryGrid7::TCF_EntryGrid7(QWidget *parent) : TCF_Global_Form7(parent)
     clicks(Exclui1, B_Exclui);
     clicks(Imprime1, B_Print);
     clicks(Sair1, B_Sair);
+    // The items show the glyphs of what they do.
+    for (auto [item, button] : {std::pair{Novo1, B_Novo}, std::pair{Altera1, B_Altera}, std::pair{Exclui1, B_Exclui},
+                                std::pair{Imprime1, B_Print}, std::pair{Sair1, B_Sair}})
+        item->setIcon(button->icon());
+    {
+        const TFrmVpImagem images;
+        Localizar->setIcon(QIcon(images.spdImagem()));
+        LimparFiltro->setIcon(QIcon(images.spdClear()));
+    }
     Localizar->setVisible(false);
     LimparFiltro->setVisible(false);
     wirePopup(this, Main_PopupMenu);

@@ -3,6 +3,7 @@
 #include "data/dataset/dataset.h"
 #include "forms/base/guard.h"
 
+#include <QEvent>
 #include <QHeaderView>
 #include <QPainter>
 
@@ -38,6 +39,10 @@ TDBGrid::TDBGrid(QWidget *parent)
     verticalHeader()->hide();
     // One line per row: columns are sized to their texts instead.
     setWordWrap(false);
+    // Compact rows, as data grids have: the text and a small margin.
+    verticalHeader()->setMinimumSectionSize(1);
+    verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    applyRowHeight();
     connect(proxy_, &QAbstractItemModel::modelReset, this, [this] { fitColumns(); });
     connect(proxy_, &QAbstractItemModel::rowsInserted, this, [this] { fitColumns(); });
     connect(proxy_, &QAbstractItemModel::layoutChanged, this, [this] { fitColumns(); });
@@ -154,6 +159,23 @@ void TDBGrid::fitColumns()
     }
     if (total < room && last >= 0 && given < room)
         header->resizeSection(last, header->sectionSize(last) + room - given);
+}
+
+int TDBGrid::RowHeight() const
+{
+    return fontMetrics().height() + kRowMargin;
+}
+
+void TDBGrid::applyRowHeight()
+{
+    verticalHeader()->setDefaultSectionSize(RowHeight());
+}
+
+void TDBGrid::changeEvent(QEvent *event)
+{
+    QTableView::changeEvent(event);
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange)
+        applyRowHeight();
 }
 
 void TDBGrid::resizeEvent(QResizeEvent *event)

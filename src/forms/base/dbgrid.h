@@ -102,11 +102,16 @@ public:
     // Height of one report line with the painter's font.
     int ReportLineHeight(const QPainter &painter) const;
 
+    // Pixels of one data row: the font's text height and a small margin.
+    static constexpr int kRowMargin = 4;
+    int RowHeight() const;
+
     // Holds repaints and data set notices; EndUpdate rereads once.
     void BeginUpdate();
     void EndUpdate();
 
 protected:
+    void changeEvent(QEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     void currentChanged(const QModelIndex &current, const QModelIndex &previous) override;
 
@@ -114,6 +119,7 @@ private:
     void followDataSet(int dataRow);
     void headerClicked(int section);
     void rebuildDelegates();
+    void applyRowHeight();
     int firstVisibleColumn() const;
 
     TDBGridModel *model_;

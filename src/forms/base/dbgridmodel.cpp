@@ -3,6 +3,7 @@
 #include "data/dataset/dataset.h"
 #include "data/dataset/field.h"
 #include "data/errors.h"
+#include "data/formatsettings.h"
 #include "forms/base/guard.h"
 
 #include <QBrush>
@@ -27,6 +28,35 @@ void TDBGridModel::SetDataSource(TDataSource *source)
     endResetModel();
     emit currentRowChanged(DataSet() ? DataSet()->CurrentRow() : -1);
 }
+
+namespace {
+
+bool isNumericField(const TField &field)
+{
+    switch (field.DataType()) {
+    case TFieldType::ftShortint:
+    case TFieldType::ftSmallint:
+    case TFieldType::ftInteger:
+    case TFieldType::ftLargeint:
+    case TFieldType::ftFloat:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Dates with the workstation's separator, as the messages write them.
+QString dateText(const QVariant &value)
+{
+    if (value.typeId() == QMetaType::QDate)
+        return FormatDate(QStringLiteral("dd/mm/yyyy"), value.toDate());
+    const QDateTime dt = value.toDateTime();
+    const QString date = FormatDate(QStringLiteral("dd/mm/yyyy"), dt.date());
+    // A date without time shows as the date alone.
+    return dt.time() == QTime(0, 0) ? date : date + QLatin1Char(' ') + dt.time().toString(QStringLiteral("HH:mm:ss"));
+}
+
+} // namespace
 
 TDataSet *TDBGridModel::DataSet() const { return source_ ? source_->DataSet() : nullptr; }
 
@@ -101,7 +131,11 @@ QVariant TDBGridModel::rawValue(int row, const TField &field) const
 
 QString TDBGridModel::fieldText(int row, const TField &field) const
 {
-    return field.DisplayTextOf(rawValue(row, field));
+    const QVariant value = rawValue(row, field);
+    const bool date = value.typeId() == QMetaType::QDate || value.typeId() == QMetaType::QDateTime;
+    if (date && !field.OnGetText && !value.isNull())
+        return dateText(value);
+    return field.DisplayTextOf(value);
 }
 
 QString TDBGridModel::lookupText(const TDBGridColumn &column, const QVariant &key) const
@@ -288,7 +322,11 @@ QVariant TDBGridModel::data(const QModelIndex &index, int role) const
     case Qt::TextAlignmentRole:
         if (c.Kind == TDBGridColumnKind::CheckBox)
             return int(Qt::AlignCenter);
-        return QVariant();
+        if (c.Alignment & Qt::AlignHorizontal_Mask)
+            return int((c.Alignment & Qt::AlignHorizontal_Mask) | Qt::AlignVCenter);
+        if (isNumericField(*field) && (c.Kind == TDBGridColumnKind::Text || c.Kind == TDBGridColumnKind::ButtonEdit))
+            return int(Qt::AlignRight | Qt::AlignVCenter);
+        return int(Qt::AlignLeft | Qt::AlignVCenter);
     case Qt::BackgroundRole: {
         const QColor color = rowStyle(row).Background;
         return color.isValid() ? QVariant(QBrush(color)) : QVariant();

@@ -42,6 +42,9 @@ public:
     bool ReadOnly = false;
     // Header click sorts by this column.
     bool Sortable = true;
+    // Horizontal placement of the cell text; none: numbers to the right,
+    // everything else to the left.
+    Qt::Alignment Alignment;
     // Typed text goes to the field in upper case.
     bool UpperCase = false;
     // A value chosen in the cell is posted at once instead of when the row is left.

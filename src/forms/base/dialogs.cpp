@@ -67,6 +67,21 @@ Dialogs *setDialogs(Dialogs *replacement)
     return previous;
 }
 
+QString MessageDlgCaption(TMsgDlgType type)
+{
+    switch (type) {
+    case TMsgDlgType::Warning:
+        return QStringLiteral("Aviso");
+    case TMsgDlgType::Error:
+        return QStringLiteral("Erro");
+    case TMsgDlgType::Information:
+        return QStringLiteral("Informação");
+    case TMsgDlgType::Confirmation:
+        return QStringLiteral("Confirmação");
+    }
+    return QString();
+}
+
 TModalResult TQtDialogs::MessageDlg(const QString &text, TMsgDlgType type, TMsgDlgButtons buttons)
 {
     QMessageBox::Icon icon = QMessageBox::Warning;
@@ -84,8 +99,7 @@ TModalResult TQtDialogs::MessageDlg(const QString &text, TMsgDlgType type, TMsgD
         icon = QMessageBox::Question;
         break;
     }
-    // Empty title: the platform shows the application's name.
-    return run(icon, QString(), text, buttons);
+    return run(icon, MessageDlgCaption(type), text, buttons);
 }
 
 TModalResult TQtDialogs::OsMessageBox(const QString &text, const QString &caption, TMessageBoxIcon icon,
@@ -117,7 +131,7 @@ void TQtDialogs::ShowException(const QString &message)
         std::fprintf(stderr, "%s\n", message.toLocal8Bit().constData());
         return;
     }
-    run(QMessageBox::Critical, QString(), message, TMsgDlgButtons::OK);
+    run(QMessageBox::Critical, MessageDlgCaption(TMsgDlgType::Error), message, TMsgDlgButtons::OK);
 }
 
 void TQtDialogs::Beep()

@@ -4,8 +4,7 @@
 // another binary needs nothing but this header.
 #include <QString>
 
-// The toolkit's message dialog: the type picks the icon, the caption is the
-// platform's own.
+// The toolkit's message dialog: the type picks the icon and the caption.
 enum class TMsgDlgType { Warning, Error, Information, Confirmation };
 enum class TMsgDlgButtons { OK, YesNo, YesNoCancel };
 // Icon of the operating-system message box, whose caption is given.
@@ -26,6 +25,9 @@ public:
     // A WAV file, or the default beep when empty; failures are ignored.
     virtual void PlaySound(const QString &fileName) = 0;
 };
+
+// The caption the message dialog of a type shows, as the toolkit words it.
+QString MessageDlgCaption(TMsgDlgType type);
 
 // The process-wide instance: the QMessageBox one unless replaced.
 Dialogs &dialogs();

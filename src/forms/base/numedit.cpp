@@ -3,9 +3,14 @@
 #include "forms/base/dialogs.h"
 #include "forms/base/guard.h"
 
+#include <QApplication>
+#include <QClipboard>
+#include <QContextMenuEvent>
 #include <QFocusEvent>
-#include <algorithm>
+#include <QInputMethodEvent>
 #include <QKeyEvent>
+#include <QMenu>
+#include <algorithm>
 #include <QLocale>
 #include <QMouseEvent>
 #include <QPainter>
@@ -44,6 +49,8 @@ Qt::Alignment qtAlignment(TNumAlignment a)
 TNumEdit::TNumEdit(QWidget *parent) : QLineEdit(parent)
 {
     QLineEdit::setAlignment(qtAlignment(alignment_) | Qt::AlignVCenter);
+    // Dropped text would bypass the key filter.
+    setAcceptDrops(false);
     writeText(0);
 }
 
@@ -151,6 +158,14 @@ bool TNumEdit::allSelected() const
     return selectedText().size() == text().size();
 }
 
+void TNumEdit::beep()
+{
+    if (heldBeeps_ >= 0)
+        ++heldBeeps_;
+    else
+        dialogs().Beep();
+}
+
 bool TNumEdit::filterKey(QChar &key, bool backspace)
 {
     const QChar sep = DecimalSeparator();
@@ -160,7 +175,7 @@ bool TNumEdit::filterKey(QChar &key, bool backspace)
     const bool accepted = isAsciiDigit(key) || key == QLatin1Char('-') || key == sep || backspace ||
                           key == QChar(kCtrlC) || key == QChar(kCtrlV) || key == QChar(kCtrlX);
     if (!accepted) {
-        dialogs().Beep();
+        beep();
         return false;
     }
 
@@ -169,11 +184,11 @@ bool TNumEdit::filterKey(QChar &key, bool backspace)
     int caret = hasSelectedText() ? selectionStart() : cursorPosition();
     // Nothing goes in front of the minus sign.
     if (key != QLatin1Char('-') && t.startsWith(QLatin1Char('-')) && caret == 0 && !hasSelectedText()) {
-        dialogs().Beep();
+        beep();
         return false;
     }
     if (key == sep && decimals_ == 0) {
-        dialogs().Beep();
+        beep();
         return false;
     }
 
@@ -215,11 +230,36 @@ bool TNumEdit::filterKey(QChar &key, bool backspace)
             setText(t.left(t.size() - 1));
             setCursorPosition(caret);
         } else if (!backspace) {
-            dialogs().Beep();
+            beep();
             return false;
         }
     }
     return true;
+}
+
+void TNumEdit::typeText(const QString &text)
+{
+    // Each character passes the filter as if typed; one beep for the lot.
+    heldBeeps_ = 0;
+    for (const QChar c : text) {
+        QChar key = c;
+        if (filterKey(key, false))
+            insert(QString(key));
+    }
+    const int dropped = heldBeeps_;
+    heldBeeps_ = -1;
+    if (dropped > 0)
+        dialogs().Beep();
+}
+
+void TNumEdit::pasteFiltered()
+{
+    if (isReadOnly())
+        return;
+    QChar key(kCtrlV);
+    if (!filterKey(key, false))
+        return;
+    typeText(QApplication::clipboard()->text());
 }
 
 void TNumEdit::keyPressEvent(QKeyEvent *event)
@@ -227,6 +267,11 @@ void TNumEdit::keyPressEvent(QKeyEvent *event)
     QChar key;
     bool backspace = false;
     const Qt::KeyboardModifiers mods = event->modifiers();
+    if (event->matches(QKeySequence::Paste)) {
+        pasteFiltered();
+        event->accept();
+        return;
+    }
     if (event->key() == Qt::Key_Backspace) {
         key = QChar(kBackspace);
         backspace = true;
@@ -238,6 +283,12 @@ void TNumEdit::keyPressEvent(QKeyEvent *event)
                event->key() == Qt::Key_Tab || event->key() == Qt::Key_Backtab) {
         // Commit and navigation keys belong to the form, not to the number.
         QLineEdit::keyPressEvent(event);
+        return;
+    } else if (event->text().size() > 1) {
+        // Several characters in one event (a compose sequence, a scanner):
+        // each one is filtered as a key of its own.
+        typeText(event->text());
+        event->accept();
         return;
     } else if (!event->text().isEmpty() && event->text().at(0).isPrint()) {
         key = event->text().at(0);
@@ -261,11 +312,42 @@ void TNumEdit::keyPressEvent(QKeyEvent *event)
     event->setAccepted(replaced.isAccepted());
 }
 
+void TNumEdit::inputMethodEvent(QInputMethodEvent *event)
+{
+    if (event->commitString().isEmpty() && event->replacementLength() == 0) {
+        QLineEdit::inputMethodEvent(event);
+        return;
+    }
+    // A commit from the input method is typed text like any other: the
+    // preedit is shown as usual, the committed characters pass the filter.
+    const QString committed = event->commitString();
+    QInputMethodEvent rest(event->preeditString(), event->attributes());
+    QLineEdit::inputMethodEvent(&rest);
+    typeText(committed);
+    event->accept();
+}
+
+void TNumEdit::contextMenuEvent(QContextMenuEvent *event)
+{
+    QMenu *menu = createStandardContextMenu();
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    // The menu's paste goes through the filter too.
+    for (QAction *action : menu->actions()) {
+        if (action->text().section(QLatin1Char('\t'), 0, 0) == QLineEdit::tr("&Paste")) {
+            disconnect(action, &QAction::triggered, nullptr, nullptr);
+            connect(action, &QAction::triggered, this, [this] { pasteFiltered(); });
+        }
+    }
+    menu->popup(event->globalPos());
+}
+
 void TNumEdit::focusInEvent(QFocusEvent *event)
 {
     QLineEdit::focusInEvent(event);
-    // Coming back from another window or a popup is not entering the control.
-    if (event->reason() == Qt::ActiveWindowFocusReason || event->reason() == Qt::PopupFocusReason)
+    // Back from a popup (a menu, or a refused exit taking the focus back) is
+    // not entering the control; any other way in is, also the focus a window
+    // gives its first control when it opens.
+    if (event->reason() == Qt::PopupFocusReason)
         return;
     writeText(Value());
     selectAll();
@@ -291,10 +373,23 @@ bool TNumEdit::ValidaIntervalo() const
     return minValue_ <= v && v <= maxValue_;
 }
 
+void TakeFocusBack(QWidget *control)
+{
+    // The focus is on its way to another control that has not been told
+    // yet. Moving it back without a reason sends no focus events, so that
+    // control is neither entered nor left; a later take-back would let it
+    // run its own exit rules, and two refusing edits would pass the focus
+    // back and forth for ever. The refusing control is then told it has the
+    // focus again, as a popup closing would.
+    control->setFocus(Qt::NoFocusReason);
+    QFocusEvent back(QEvent::FocusIn, Qt::PopupFocusReason);
+    QCoreApplication::sendEvent(control, &back);
+}
+
 void TNumEdit::focusOutEvent(QFocusEvent *event)
 {
     selectOnClick_ = false;
-    // Nor is losing it to another window or a popup leaving it.
+    // Losing it to another window or a popup is not leaving it.
     if (event->reason() == Qt::ActiveWindowFocusReason || event->reason() == Qt::PopupFocusReason ||
         ValidaIntervalo()) {
         QLineEdit::focusOutEvent(event);
@@ -305,19 +400,12 @@ void TNumEdit::focusOutEvent(QFocusEvent *event)
         const QSignalBlocker blocker(this);
         QLineEdit::focusOutEvent(event);
     }
+    TakeFocusBack(this);
     if (OnOutOfRange)
         guarded([this] { OnOutOfRange(this); });
     else
         dialogs().Beep();
     selectAll();
-    // The focus is still moving: take it back once the move is over.
-    QMetaObject::invokeMethod(
-        this,
-        [this] {
-            setFocus(Qt::OtherFocusReason);
-            selectAll();
-        },
-        Qt::QueuedConnection);
 }
 
 void TNumEdit::paintEvent(QPaintEvent *event)

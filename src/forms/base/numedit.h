@@ -6,7 +6,9 @@
 #include <cstdint>
 #include <functional>
 
+class QContextMenuEvent;
 class QFocusEvent;
+class QInputMethodEvent;
 class QKeyEvent;
 class QMouseEvent;
 class QPaintEvent;
@@ -53,6 +55,8 @@ public:
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
+    void inputMethodEvent(QInputMethodEvent *event) override;
+    void contextMenuEvent(QContextMenuEvent *event) override;
     void focusInEvent(QFocusEvent *event) override;
     void focusOutEvent(QFocusEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
@@ -61,6 +65,11 @@ protected:
 private:
     // Runs the filter on one typed character; false drops it.
     bool filterKey(QChar &key, bool backspace);
+    // Several characters, each through the filter as a typed key.
+    void typeText(const QString &text);
+    // The clipboard's text, through the filter.
+    void pasteFiltered();
+    void beep();
     bool ValidaIntervalo() const;
     QString fixedText(double value, bool separators) const;
     bool allSelected() const;
@@ -73,4 +82,10 @@ private:
     double maxValue_ = 0;
     // Set between a focus gained by a click and that click's press.
     bool selectOnClick_ = false;
+    // While typing several characters: beeps counted instead of sounded (-1: sound them).
+    int heldBeeps_ = -1;
 };
+
+// Keeps the focus in a control that refuses to let it go, from inside the
+// control's focus-out handling, without the next control being entered.
+void TakeFocusBack(QWidget *control);

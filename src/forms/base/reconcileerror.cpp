@@ -108,7 +108,9 @@ TReconcileErrorForm::TReconcileErrorForm(TDataSet *DataSet, TUpdateKind UpdateKi
     B_OK = new QPushButton(QStringLiteral("OK"), this);
     B_OK->setObjectName(QStringLiteral("B_OK"));
     B_OK->setDefault(true);
-    B_Cancelar = new QPushButton(QStringLiteral("Cancel"), this);
+    // It stops applying the change log: "Cancelar" is already the action
+    // that drops one row's change.
+    B_Cancelar = new QPushButton(QStringLiteral("Abortar"), this);
     B_Cancelar->setObjectName(QStringLiteral("B_Cancelar"));
 
     auto *topo = new QHBoxLayout;
@@ -162,6 +164,17 @@ TReconcileErrorForm::TReconcileErrorForm(TDataSet *DataSet, TUpdateKind UpdateKi
     connectGuarded(CB_TodosAlterados, &QCheckBox::toggled, this, &TReconcileErrorForm::DisplayFieldValues);
     connect(G_Campos, &QTableWidget::itemChanged, this,
             [this](QTableWidgetItem *item) { guarded([this, item] { CellChanged(item); }); });
+}
+
+TReconcileErrorForm::~TReconcileErrorForm()
+{
+    // The children outlive this part of the object: a cell editor closing
+    // while the grid goes away commits its text, and that must not reach a
+    // handler of a form already half destroyed.
+    for (QObject *child : std::initializer_list<QObject *>{G_Campos, L_Acoes, CB_SomenteConflitantes,
+                                                           CB_TodosAlterados, B_OK, B_Cancelar})
+        disconnect(child, nullptr, this, nullptr);
+    G_Campos->viewport()->removeEventFilter(this);
 }
 
 void TReconcileErrorForm::CarregaCampos()

@@ -40,6 +40,7 @@ class TReconcileErrorForm : public QDialog {
 public:
     TReconcileErrorForm(TDataSet *DataSet, TUpdateKind UpdateKind, const EUpdateError &Error,
                         QWidget *parent = nullptr);
+    ~TReconcileErrorForm() override;
     static TReconcileErrorForm *CreateForm(TDataSet *DataSet, TUpdateKind UpdateKind, const EUpdateError &Error)
     {
         return new TReconcileErrorForm(DataSet, UpdateKind, Error);

@@ -4,12 +4,14 @@
 // set; clearing closes it and empties the inputs.
 #include "data/dataset/clientdataset.h"
 
-#include <QDateEdit>
+#include <QDate>
 #include <QFrame>
+#include <QLineEdit>
 #include <QString>
 #include <functional>
 #include <memory>
 
+class QCalendarWidget;
 class QToolButton;
 class TvpFiltro;
 
@@ -69,16 +71,51 @@ private:
     bool showMessage_ = false;
 };
 
-// A date edit that can be empty, as a filter input must be.
-class TDateEdit : public QDateEdit {
+// A date edit that can be empty, as a filter input must be. Day, month and
+// year are typed straight through over a mask that supplies the separators
+// (the workstation's); an impossible date is refused as it is typed, and the
+// focus does not leave a date typed only in part. Up and Down step the part
+// under the caret (an empty edit starts from today); Alt+Down or F4 open the
+// calendar, on the date shown or on today.
+class TDateEdit : public QLineEdit {
     Q_OBJECT
 
 public:
     explicit TDateEdit(QWidget *parent = nullptr);
-    // Null when empty.
+    ~TDateEdit() override;
+    // Null when empty or typed only in part.
     QDate Date() const;
     void SetDate(const QDate &date);
     void ClearDate() { SetDate(QDate()); }
+    // No digit typed.
+    bool IsEmpty() const;
+    // Empty, or a whole date: what the edit may be left with.
+    bool Acceptable() const;
+
+    void ShowCalendar();
+    // The calendar of the drop-down (made on first use), and whether it is open.
+    QCalendarWidget *Calendar();
+    bool CalendarOpen() const;
+
+signals:
+    // The focus left the edit and the edit let it go (its exit event).
+    void exited();
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+
+private:
+    void setMasked(bool masked);
+    void stepAtCaret(int delta);
+    void calendarPicked(const QDate &date);
+
+    QString mask_;
+    QFrame *popup_ = nullptr;
+    QCalendarWidget *calendar_ = nullptr;
+    bool selectOnClick_ = false;
 };
 
 class TvpFiltro : public QFrame {

@@ -14,7 +14,6 @@
 #include "forms/eartags/statements.h"
 
 #include <QCoreApplication>
-#include <QFocusEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QStyle>
@@ -105,7 +104,9 @@ TF_ManutencaoBrincos::TF_ManutencaoBrincos(QWidget *owner) : TCF_EntryGrid7(owne
     cxDateEditDataAbate = new TDateEdit(Panel1);
     cxDateEditDataAbate->setObjectName(QStringLiteral("cxDateEditDataAbate"));
     cxDateEditDataAbate->setGeometry(384, 24, 120, 24);
-    cxDateEditDataAbate->installEventFilter(this);
+    // Leaving the date edit reloads the lots, even with the same date; a
+    // date typed only in part does not let the focus go.
+    connect(cxDateEditDataAbate, &TDateEdit::exited, this, [this] { guarded([this] { B_LocalizaClick(); }); });
     layout->addWidget(Panel1);
 
     cds_brincos = new TDBGrid(ClientArea());
@@ -204,8 +205,19 @@ bool TF_ManutencaoBrincos::mayPrintLabels() const
     return permission("PERMITE_IMP_ETQ_MAN_BRINCO") != 0;
 }
 
+void TF_ManutencaoBrincos::requireWholeDate()
+{
+    // A date typed only in part is never searched for.
+    if (!cxDateEditDataAbate->Acceptable()) {
+        dialogs().Beep();
+        cxDateEditDataAbate->setFocus(Qt::OtherFocusReason);
+        throw EAbort();
+    }
+}
+
 void TF_ManutencaoBrincos::PassaParametroMainQry()
 {
+    requireWholeDate();
     const QVariant key = company();
     if (key.isNull())
         throw EModuleError(QStringLiteral("Could not convert variant of type (Null) into type (Double)"));
@@ -215,6 +227,7 @@ void TF_ManutencaoBrincos::PassaParametroMainQry()
 
 void TF_ManutencaoBrincos::B_LocalizaClick()
 {
+    requireWholeDate();
     Main_CDS.Close();
     PassaParametroMainQry();
     Main_CDS.Open();
@@ -313,13 +326,3 @@ void TF_ManutencaoBrincos::b_historicoReorganizacaoClick()
     historico.ShowModal();
 }
 
-bool TF_ManutencaoBrincos::eventFilter(QObject *watched, QEvent *event)
-{
-    // Leaving the date edit reloads the lots, even with the same date.
-    if (watched == cxDateEditDataAbate && event->type() == QEvent::FocusOut) {
-        const auto reason = static_cast<QFocusEvent *>(event)->reason();
-        if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason)
-            guarded([this] { B_LocalizaClick(); });
-    }
-    return TCF_EntryGrid7::eventFilter(watched, event);
-}

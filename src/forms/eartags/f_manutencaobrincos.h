@@ -70,9 +70,9 @@ public:
 protected:
     void FormCreate() override;
     void FormShow() override;
-    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    void requireWholeDate();
     void arrangeToolBar();
     void dayOperation(TQuery &block, const QString &question, const QString &success);
     // A permission column of the user's row; 0 before the rights are read.

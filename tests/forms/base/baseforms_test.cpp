@@ -7,12 +7,17 @@
 #include "data/errors.h"
 #include "forms/base/baseforms.h"
 #include "forms/base/dbgrid.h"
+#include "forms/base/dialogs.h"
+#include "forms/base/frmvpreq.h"
 #include "forms/base/modal.h"
 #include "forms/base/reconcileerror.h"
 #include "forms/base/vpfiltro.h"
 
+#include <QCloseEvent>
 #include <QLineEdit>
 #include <QPrintPreviewDialog>
+#include <QProcess>
+#include <QRegularExpression>
 #include <QPrinter>
 #include <QTableWidget>
 #include <QTemporaryFile>
@@ -70,6 +75,25 @@ public:
 
 protected:
     void FormShow() override { ++shows; }
+};
+
+// A one-record screen with an edit that asks before it closes while the
+// edit is pending, as a screen with unsaved changes does.
+class ScreenWithPendingEdit : public TCF_Single_Form7 {
+public:
+    bool pending = false;
+    QLineEdit *edit = new QLineEdit(ClientArea());
+
+protected:
+    void closeEvent(QCloseEvent *event) override
+    {
+        if (pending && dialogs().MessageDlg(QStringLiteral("Descartar a alteração?"), TMsgDlgType::Confirmation,
+                                            TMsgDlgButtons::YesNo) != TModalResult::Yes) {
+            event->ignore();
+            return;
+        }
+        TCF_Single_Form7::closeEvent(event);
+    }
 };
 
 class BaseFormTest : public testsupport::ScreenTestOn<datatest::DataSetTest> {
@@ -305,4 +329,144 @@ TEST_F(BaseFormTest, ARefusedRowOfTheMasterDataSetGoesToTheConflictDialog)
     EXPECT_EQ(caption, "Erro na Atualização - Main_CDS");
     EXPECT_EQ(form.Main_CDS.ChangeCount(), 1) << "aborted: the change waits";
     EXPECT_EQ(stored(1, QStringLiteral("NOME")).toString(), "Um");
+}
+
+TEST_F(BaseFormTest, EscNeverClosesAScreenPastItsCloseRules)
+{
+    const struct {
+        const char *name;
+        bool pending;
+        bool viaCloseBox;
+        TModalResult answer; // None: no question expected
+        bool closes;
+    } cases[] = {
+        {"Esc, nothing pending", false, false, TModalResult::None, false},
+        {"Esc, an edit pending", true, false, TModalResult::None, false},
+        {"close box, an edit pending, kept", true, true, TModalResult::No, false},
+        {"close box, an edit pending, discarded", true, true, TModalResult::Yes, true},
+        {"close box, nothing pending", false, true, TModalResult::None, true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        scripted.Reset();
+        ScreenWithPendingEdit form;
+        form.pending = c.pending;
+        form.ShowModal();
+        activate(&form);
+        form.edit->setFocus();
+        if (c.answer != TModalResult::None)
+            scripted.Expect(TMessageKind::MessageDlg, c.answer);
+        if (c.viaCloseBox)
+            form.close();
+        else
+            QTest::keyClick(form.edit, Qt::Key_Escape);
+        EXPECT_EQ(form.isVisible(), !c.closes);
+        EXPECT_EQ(scripted.Messages(TMessageKind::MessageDlg).size(), c.answer == TModalResult::None ? 0 : 1);
+    }
+
+    // The list screens behave alike.
+    TesteLista lista(false);
+    lista.Main_CDS.ParamByName(QStringLiteral("MINIMO")).SetValue(0);
+    lista.ShowModal();
+    activate(&lista);
+    lista.grid->setFocus();
+    QTest::keyClick(lista.grid, Qt::Key_Escape);
+    EXPECT_TRUE(lista.isVisible());
+}
+
+TEST_F(BaseFormTest, AltWithEitherEnterKeyTriggersAltera)
+{
+    const struct {
+        const char *name;
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+    } cases[] = {
+        {"main Enter", Qt::Key_Return, Qt::AltModifier},
+        {"keypad Enter", Qt::Key_Enter, Qt::AltModifier | Qt::KeypadModifier},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        TesteLista form(false);
+        form.Main_CDS.ParamByName(QStringLiteral("MINIMO")).SetValue(0);
+        form.ShowModal();
+        int alteras = 0;
+        QObject::connect(form.B_Altera, &QToolButton::clicked, [&] { ++alteras; });
+        activate(&form);
+        form.grid->setFocus();
+        ASSERT_TRUE(form.B_Altera->isEnabled());
+        QTest::keyClick(form.grid, c.key, c.modifiers);
+        EXPECT_EQ(alteras, 1);
+        EXPECT_TRUE(form.isVisible());
+    }
+}
+
+TEST_F(BaseFormTest, PopupItemsCarryTheImagesOfWhatTheyDo)
+{
+    TesteLista form(true);
+    const TFrmVpImagem images;
+    const struct {
+        const char *name;
+        QAction *item;
+        QIcon expected;
+    } cases[] = {
+        {"Novo1", form.Novo1, form.B_Novo->icon()},
+        {"Altera1", form.Altera1, form.B_Altera->icon()},
+        {"Exclui1", form.Exclui1, form.B_Exclui->icon()},
+        {"Localizar", form.Localizar, QIcon(images.spdImagem())},
+        {"LimparFiltro", form.LimparFiltro, QIcon(images.spdClear())},
+        {"Imprime1", form.Imprime1, form.B_Print->icon()},
+        {"Sair1", form.Sair1, form.B_Sair->icon()},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_FALSE(c.item->icon().isNull());
+        EXPECT_EQ(c.item->icon().pixmap(16, 16).toImage(), c.expected.pixmap(16, 16).toImage());
+    }
+}
+
+TEST_F(BaseFormTest, ThePrintedReportHoldsTheGridsHeadersAndCells)
+{
+    const struct {
+        const char *name;
+        bool withColumns;
+        QStringList expected;
+        QStringList absent;
+    } cases[] = {
+        {"the grid's columns", true, {"ID", "NOME", "Um", "Dois"}, {}},
+        {"a grid without columns prints no cell", false, {}, {"Um", "Dois"}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        TesteLista form(false);
+        form.Main_CDS.ParamByName(QStringLiteral("MINIMO")).SetValue(0);
+        form.ShowModal();
+        if (c.withColumns)
+            form.grid->CreateColumnsFromFields();
+        else
+            form.grid->ClearColumns();
+        form.PrintGrid = form.grid;
+        QTemporaryFile pdf;
+        ASSERT_TRUE(pdf.open());
+        onModal = [&](QDialog *d) {
+            auto *preview = qobject_cast<QPrintPreviewDialog *>(d);
+            if (preview) {
+                QPrinter printer(QPrinter::HighResolution);
+                printer.setOutputFormat(QPrinter::PdfFormat);
+                printer.setOutputFileName(pdf.fileName());
+                emit preview->paintRequested(&printer);
+            }
+            return int(QDialog::Accepted);
+        };
+        form.B_Print->click();
+        // The text of the painted page, as Debian's PDF tools read it.
+        QProcess text;
+        text.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf.fileName(), QStringLiteral("-")});
+        ASSERT_TRUE(text.waitForFinished(30000)) << "pdftotext (poppler-utils) is needed";
+        ASSERT_EQ(text.exitCode(), 0);
+        const QStringList words = QString::fromUtf8(text.readAllStandardOutput()).split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts);
+        for (const QString &w : c.expected)
+            EXPECT_TRUE(words.contains(w)) << w.toStdString() << " in " << words.join(' ').toStdString();
+        for (const QString &w : c.absent)
+            EXPECT_FALSE(words.contains(w)) << w.toStdString();
+    }
 }

@@ -2,6 +2,7 @@
 #include "dbgrid_fixture.h"
 
 #include "data/errors.h"
+#include "data/formatsettings.h"
 
 #include <QLineEdit>
 #include <QPaintEngine>
@@ -506,6 +507,71 @@ TEST_F(GridTest, RowStyleAndClickHooks)
     EXPECT_EQ(grid->FocusedColumn()->FieldName, QStringLiteral("NOME"));
     grid->SetFocusedColumn(QStringLiteral("ID_RACA"));
     EXPECT_EQ(grid->FocusedColumn()->FieldName, QStringLiteral("ID_RACA"));
+}
+
+
+
+TEST_F(GridTest, RowsAreOneTextLineAndAMarginHigh)
+{
+    for (const int points : {8, 10, 14}) {
+        SCOPED_TRACE(points);
+        QFont font = grid->font();
+        font.setPointSize(points);
+        grid->setFont(font);
+        const int expected = QFontMetrics(font).height() + TDBGrid::kRowMargin;
+        EXPECT_EQ(grid->RowHeight(), expected);
+        for (int row = 0; row < grid->DisplayRowCount(); ++row)
+            EXPECT_EQ(grid->rowHeight(row), expected) << "row " << row;
+    }
+}
+
+TEST_F(GridTest, NumbersSitRightAndDatesUseTheWorkstationsSeparator)
+{
+    const TFormatSettings saved = FormatSettings();
+    FormatSettings().DateSeparator = QLatin1Char('.');
+    TQuery q;
+    q.SetSQL(QStringLiteral("SELECT ID, NOME, ID * 1.5 QTD, TO_DATE('05/03/2024','DD/MM/YYYY') + ID DIA, "
+                            "TO_DATE('05/03/2024 14:30:00','DD/MM/YYYY HH24:MI:SS') MOMENTO, OBS "
+                            "FROM VORPA.TESTE_GRADE ORDER BY ID"));
+    TDataSetProvider p{&q, QStringLiteral("p")};
+    ClientDataSet c{QStringLiteral("c")};
+    c.SetProvider(&p);
+    c.Open();
+    TDataSource s{&c};
+    TDBGrid g;
+    for (const char *field : {"ID", "NOME", "QTD", "DIA", "MOMENTO", "OBS"})
+        g.AddColumn(QLatin1String(field));
+    g.Column(5).Alignment = Qt::AlignRight;
+    g.UpdateColumns();
+    g.SetDataSource(&s);
+
+    const struct {
+        const char *field;
+        Qt::Alignment alignment;
+        const char *firstRowText;
+    } cases[] = {
+        {"ID", Qt::AlignRight, "1"},
+        {"NOME", Qt::AlignLeft, "BOI ALFA"},
+        {"QTD", Qt::AlignRight, "1,5"},
+        {"DIA", Qt::AlignLeft, "06.03.2024"},
+        {"MOMENTO", Qt::AlignLeft, "05.03.2024 14:30:00"},
+        {"OBS", Qt::AlignRight, "primeiro"}, // the column's own choice
+    };
+    const QLocale savedLocale;
+    QLocale::setDefault(QLocale(QLocale::Portuguese, QLocale::Brazil));
+    for (const auto &c2 : cases) {
+        SCOPED_TRACE(c2.field);
+        const int column = g.Model().ColumnOfField(QLatin1String(c2.field));
+        const QModelIndex index = g.SortModel().index(0, column);
+        const auto alignment = Qt::Alignment(index.data(Qt::TextAlignmentRole).toInt());
+        EXPECT_EQ(alignment & Qt::AlignHorizontal_Mask, c2.alignment);
+        EXPECT_TRUE(alignment & Qt::AlignVCenter);
+        EXPECT_EQ(g.DisplayText(0, QLatin1String(c2.field)), QString::fromUtf8(c2.firstRowText));
+    }
+    // The check-box column of the fixture stays centred.
+    EXPECT_EQ(Qt::Alignment(cell(0, QStringLiteral("ATIVO")).data(Qt::TextAlignmentRole).toInt()), Qt::AlignCenter);
+    QLocale::setDefault(savedLocale);
+    FormatSettings() = saved;
 }
 
 } // namespace

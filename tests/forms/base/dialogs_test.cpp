@@ -10,6 +10,7 @@
 
 #include <QAbstractButton>
 #include <QMessageBox>
+#include <functional>
 
 namespace {
 
@@ -175,6 +176,53 @@ TEST(DialogsProduction, DefaultErrorDisplayShowsTheMessageWithTheErrorIcon)
     setModalHandler(previous);
     EXPECT_EQ(text, QStringLiteral("ORA-01017: invalid username/password"));
     EXPECT_EQ(icon, QMessageBox::Critical);
+}
+
+TEST(DialogsProduction, EveryMessageBoxHasACaption)
+{
+    testsupport::ensureWidgetApplication();
+    const struct {
+        const char *name;
+        std::function<void(TQtDialogs &)> show;
+        QMessageBox::Icon icon;
+        const char *caption;
+    } cases[] = {
+        {"warning", [](TQtDialogs &d) { d.MessageDlg(QStringLiteral("x"), TMsgDlgType::Warning, TMsgDlgButtons::OK); },
+         QMessageBox::Warning, "Aviso"},
+        {"error", [](TQtDialogs &d) { d.MessageDlg(QStringLiteral("x"), TMsgDlgType::Error, TMsgDlgButtons::OK); },
+         QMessageBox::Critical, "Erro"},
+        {"information",
+         [](TQtDialogs &d) { d.MessageDlg(QStringLiteral("x"), TMsgDlgType::Information, TMsgDlgButtons::OK); },
+         QMessageBox::Information, "Informação"},
+        {"confirmation",
+         [](TQtDialogs &d) { d.MessageDlg(QStringLiteral("x"), TMsgDlgType::Confirmation, TMsgDlgButtons::OK); },
+         QMessageBox::Question, "Confirmação"},
+        {"default error display", [](TQtDialogs &d) { d.ShowException(QStringLiteral("x")); }, QMessageBox::Critical,
+         "Erro"},
+        {"operating-system box keeps its own",
+         [](TQtDialogs &d) {
+             d.OsMessageBox(QStringLiteral("x"), QStringLiteral("Atenção!"), TMessageBoxIcon::Warning,
+                            TMsgDlgButtons::OK);
+         },
+         QMessageBox::Warning, "Atenção!"},
+    };
+    TQtDialogs qt;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        QString title;
+        QMessageBox::Icon icon = QMessageBox::NoIcon;
+        const TModalHandler previous = setModalHandler([&](QDialog *d) {
+            auto *box = qobject_cast<QMessageBox *>(d);
+            title = box->windowTitle();
+            icon = box->icon();
+            box->button(QMessageBox::Ok)->click();
+            return box->result();
+        });
+        c.show(qt);
+        setModalHandler(previous);
+        EXPECT_EQ(title, QString::fromUtf8(c.caption));
+        EXPECT_EQ(icon, c.icon);
+    }
 }
 
 } // namespace

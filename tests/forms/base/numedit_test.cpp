@@ -9,6 +9,8 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QInputMethodEvent>
+#include <QMenu>
 #include <QKeyEvent>
 #include <QLocale>
 #include <QTest>
@@ -16,6 +18,8 @@
 #include <QImage>
 #include <QWidget>
 #include <cmath>
+#include <functional>
+#include <string>
 
 namespace {
 
@@ -390,6 +394,200 @@ TEST_F(NumEditTest, AlignmentFollowsToTheEditedText)
     EXPECT_TRUE(e.alignment() & Qt::AlignHCenter);
     e.SetAlignment(TNumAlignment::Left);
     EXPECT_TRUE(e.alignment() & Qt::AlignLeft);
+}
+
+// Counts the focus events a control receives.
+struct FocusCounter : QObject {
+    int in = 0;
+    int out = 0;
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::FocusIn)
+            ++in;
+        else if (event->type() == QEvent::FocusOut)
+            ++out;
+        return false;
+    }
+};
+
+TEST_F(NumEditTest, ARefusedExitKeepsTheFocusWithoutEnteringTheNextControl)
+{
+    const struct {
+        const char *name;
+        std::function<void(FocusWindow &)> leave;
+    } cases[] = {
+        {"Tab", [](FocusWindow &w) { QTest::keyClick(w.first, Qt::Key_Tab); }},
+        {"Shift+Tab", [](FocusWindow &w) { QTest::keyClick(w.first, Qt::Key_Backtab, Qt::ShiftModifier); }},
+        {"a click on the next edit",
+         [](FocusWindow &w) { QTest::mouseClick(w.second, Qt::LeftButton, {}, QPoint(4, w.second->height() / 2)); }},
+        {"focus moved by the program", [](FocusWindow &w) { w.second->setFocus(Qt::OtherFocusReason); }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        scripted_.Reset();
+        FocusWindow w;
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&w.window));
+        // Both out of their range: each would refuse the other.
+        int firstRefusals = 0;
+        int secondRefusals = 0;
+        for (TNumEdit *e : {w.first, w.second}) {
+            e->SetMinValue(1);
+            e->SetMaxValue(10);
+            e->SetValue(0);
+        }
+        w.first->OnOutOfRange = [&](QObject *) { ++firstRefusals; };
+        w.second->OnOutOfRange = [&](QObject *) { ++secondRefusals; };
+        bool secondExited = false;
+        QObject::connect(w.second, &QLineEdit::editingFinished, [&] { secondExited = true; });
+        w.first->setFocus(Qt::TabFocusReason);
+        ASSERT_TRUE(w.first->hasFocus());
+        FocusCounter counter;
+        w.second->installEventFilter(&counter);
+
+        c.leave(w);
+        for (int i = 0; i < 5; ++i)
+            QCoreApplication::processEvents();
+
+        EXPECT_TRUE(w.first->hasFocus());
+        EXPECT_EQ(firstRefusals, 1) << "once per attempt";
+        EXPECT_EQ(secondRefusals, 0);
+        EXPECT_EQ(counter.in, 0) << "the next control is never entered";
+        EXPECT_EQ(counter.out, 0);
+        EXPECT_FALSE(secondExited);
+        EXPECT_EQ(w.first->selectedText(), w.first->text());
+        w.second->removeEventFilter(&counter);
+    }
+}
+
+TEST_F(NumEditTest, EnteringByAnyWayRewritesAndSelectsTheText)
+{
+    const struct {
+        const char *name;
+        Qt::FocusReason reason;
+    } cases[] = {
+        {"Tab", Qt::TabFocusReason},
+        {"Shift+Tab", Qt::BacktabFocusReason},
+        {"shortcut", Qt::ShortcutFocusReason},
+        {"program", Qt::OtherFocusReason},
+        {"window activation", Qt::ActiveWindowFocusReason},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        FocusWindow w;
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&w.window));
+        w.second->setFocus(Qt::OtherFocusReason);
+        w.first->setText(QStringLiteral("1.234,567"));
+        w.first->setFocus(c.reason);
+        ASSERT_TRUE(w.first->hasFocus());
+        EXPECT_EQ(w.first->text(), QStringLiteral("1234,57"));
+        EXPECT_EQ(w.first->selectedText(), QStringLiteral("1234,57"));
+        QTest::keyClick(w.first, '7');
+        EXPECT_EQ(w.first->text(), QStringLiteral("7"));
+    }
+}
+
+TEST_F(NumEditTest, TheFirstControlOfAnOpeningWindowIsEntered)
+{
+    QWidget window;
+    auto *e = new TNumEdit(&window);
+    auto *layout = new QVBoxLayout(&window);
+    layout->addWidget(e);
+    layout->addWidget(new QLineEdit(&window));
+    e->SetValue(1234.57);
+    window.show();
+    QApplication::setActiveWindow(&window);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    ASSERT_TRUE(e->hasFocus());
+    EXPECT_EQ(e->selectedText(), QStringLiteral("1234,57"));
+    QTest::keyClick(e, '7');
+    EXPECT_EQ(e->text(), QStringLiteral("7"));
+}
+
+// Ways several characters reach the edit at once.
+enum class Insertion { CtrlV, ShiftInsert, MenuPaste, KeyEvent, InputMethod };
+
+void insertText(TNumEdit &e, Insertion how, const QString &text)
+{
+    switch (how) {
+    case Insertion::CtrlV:
+        QApplication::clipboard()->setText(text);
+        QTest::keyClick(&e, Qt::Key_V, Qt::ControlModifier);
+        break;
+    case Insertion::ShiftInsert:
+        QApplication::clipboard()->setText(text);
+        QTest::keyClick(&e, Qt::Key_Insert, Qt::ShiftModifier);
+        break;
+    case Insertion::MenuPaste: {
+        QApplication::clipboard()->setText(text);
+        QContextMenuEvent menuEvent(QContextMenuEvent::Keyboard, QPoint(2, 2), e.mapToGlobal(QPoint(2, 2)));
+        QApplication::sendEvent(&e, &menuEvent);
+        QMenu *menu = nullptr;
+        for (QMenu *m : e.findChildren<QMenu *>())
+            if (m->isVisible())
+                menu = m;
+        ASSERT_NE(menu, nullptr);
+        QAction *paste = nullptr;
+        for (QAction *a : menu->actions())
+            if (a->text().section(QLatin1Char('\t'), 0, 0) == QLineEdit::tr("&Paste"))
+                paste = a;
+        ASSERT_NE(paste, nullptr);
+        paste->trigger();
+        menu->close();
+        break;
+    }
+    case Insertion::KeyEvent: {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, text);
+        QApplication::sendEvent(&e, &press);
+        break;
+    }
+    case Insertion::InputMethod: {
+        QInputMethodEvent commit;
+        commit.setCommitString(text);
+        QApplication::sendEvent(&e, &commit);
+        break;
+    }
+    }
+}
+
+TEST_F(NumEditTest, SeveralCharactersAtOncePassTheFilterOneByOne)
+{
+    const struct {
+        const char *name;
+        const char *text;
+        int caret;
+        const char *inserted;
+        const char *expectText;
+        bool beep;
+    } cases[] = {
+        {"letters dropped, separators and signs as keys", "", 0, "2abc,,,--", "2,", true},
+        {"digits and one separator", "", 0, "12,50", "12,50", false},
+        {"no third decimal at the end of a full part", "1,23", 4, "4", "1,23", true},
+        {"decimals past the second dropped", "7", 1, ",4567", "7,45", true},
+        {"point read as the separator", "3", 1, ".5", "3,5", false},
+        {"nothing in front of the minus sign", "-5", 0, "9", "-5", true},
+    };
+    const struct {
+        const char *name;
+        Insertion how;
+    } ways[] = {
+        {"Ctrl+V", Insertion::CtrlV},
+        {"Shift+Insert", Insertion::ShiftInsert},
+        {"menu paste", Insertion::MenuPaste},
+        {"one key event", Insertion::KeyEvent},
+        {"input method commit", Insertion::InputMethod},
+    };
+    for (const auto &way : ways) {
+        for (const auto &c : cases) {
+            SCOPED_TRACE(std::string(way.name) + ": " + c.name);
+            scripted_.Reset();
+            TNumEdit e;
+            e.setText(QString::fromUtf8(c.text));
+            e.setCursorPosition(c.caret);
+            insertText(e, way.how, QString::fromUtf8(c.inserted));
+            EXPECT_EQ(e.text(), QString::fromUtf8(c.expectText));
+            EXPECT_EQ(scripted_.Messages(TMessageKind::Beep).size(), c.beep ? 1 : 0) << "one beep for the lot";
+        }
+    }
 }
 
 } // namespace

@@ -479,6 +479,50 @@ TEST_F(ReconcileDialog, RowsAreOneTextLineHighAndValueColumnsShareTheWidth)
     EXPECT_EQ(shows, 1);
 }
 
+TEST_F(ReconcileDialog, TheCloseButtonCannotBeTakenForTheCancelAction)
+{
+    modifyChangedByOwner();
+    operate([&](TReconcileErrorForm &f) {
+        EXPECT_EQ(f.CancelButton()->text(), "Abortar");
+        for (int i = 0; i < f.Actions()->count(); ++i)
+            EXPECT_NE(f.Actions()->item(i)->text().remove(QLatin1Char('&')), f.CancelButton()->text().remove(QLatin1Char('&')));
+        f.CancelButton()->click();
+        return f.result();
+    });
+    cds.ApplyUpdates(-1);
+    EXPECT_EQ(returned, QList<TReconcileAction>{TReconcileAction::raAbort});
+}
+
+TEST_F(ReconcileDialog, DestroyedWithACellEditorOpenCallsNothingOfTheForm)
+{
+    modifyToTakenName();
+    operate([&](TReconcileErrorForm &f) {
+        f.show();
+        QApplication::setActiveWindow(&f);
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&f));
+        QTableWidget &grid = *f.Grid();
+        pick(f, "Corrigir");
+        const int row = rowOfField(f, "NOME");
+        EXPECT_GE(row, 0);
+        if (row < 0)
+            return int(QDialog::Rejected);
+        grid.setCurrentCell(row, f.NewColIdx());
+        grid.editItem(grid.item(row, f.NewColIdx()));
+        auto *editor = qobject_cast<QLineEdit *>(grid.indexWidget(grid.model()->index(row, f.NewColIdx())));
+        EXPECT_NE(editor, nullptr);
+        if (editor) {
+            editor->setFocus();
+            editor->selectAll();
+            QTest::keyClicks(editor, "meio digitado");
+        }
+        // Closed with the editor still open; the dialog is destroyed next.
+        return int(QDialog::Rejected);
+    });
+    cds.ApplyUpdates(-1);
+    EXPECT_EQ(returned, QList<TReconcileAction>{TReconcileAction::raAbort});
+    EXPECT_EQ(stored(1, "NOME").toString(), "Um");
+}
+
 TEST(ReconcileTextoValor, UnassignedNullBinaryAndPlainValues)
 {
     const struct {

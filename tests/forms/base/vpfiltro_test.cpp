@@ -6,6 +6,7 @@
 #include "data/dataset/provider.h"
 #include "data/dataset/query.h"
 #include "data/errors.h"
+#include "data/formatsettings.h"
 #include "forms/base/dialogs.h"
 #include "forms/base/frmvpreq.h"
 #include "forms/base/numedit.h"
@@ -14,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QCalendarWidget>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
@@ -328,6 +330,195 @@ TEST(ImageHolder, PicturesComeFromTheResources)
         SCOPED_TRACE(c.name);
         EXPECT_FALSE(c.picture.isNull());
         EXPECT_EQ(c.picture.size(), c.size);
+    }
+}
+
+// A window with a date edit and a plain edit after it, the date edit's
+// exits counted; "/" as the separator unless a case says otherwise.
+class DateEditTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        testsupport::ensureWidgetApplication();
+        saved_ = FormatSettings();
+        FormatSettings().DateSeparator = QLatin1Char('/');
+        previousDialogs_ = setDialogs(&scripted);
+    }
+    void TearDown() override
+    {
+        setDialogs(previousDialogs_);
+        FormatSettings() = saved_;
+    }
+
+    struct Window {
+        QWidget window;
+        TDateEdit *date;
+        QLineEdit *next;
+        int exits = 0;
+        Window()
+        {
+            auto *layout = new QVBoxLayout(&window);
+            date = new TDateEdit(&window);
+            next = new QLineEdit(&window);
+            layout->addWidget(date);
+            layout->addWidget(next);
+            QObject::connect(date, &TDateEdit::exited, [this] { ++exits; });
+            window.show();
+            QApplication::setActiveWindow(&window);
+        }
+    };
+
+    ScriptedDialogs scripted;
+
+private:
+    TFormatSettings saved_;
+    Dialogs *previousDialogs_ = nullptr;
+};
+
+TEST_F(DateEditTest, ADateIsTypedStraightThroughFilledOrEmpty)
+{
+    const struct {
+        const char *name;
+        QDate start; // null: empty
+        const char *keys;
+        QDate expect; // null: no date
+        const char *shown; // the text once the focus has left
+        bool beep;
+    } cases[] = {
+        {"empty edit, digits only", {}, "05032024", {2024, 3, 5}, "05/03/2024", false},
+        {"filled edit, digits only", {2026, 12, 15}, "05032024", {2024, 3, 5}, "05/03/2024", false},
+        {"separators typed", {}, "5/3/2024", {2024, 3, 5}, "05/03/2024", false},
+        {"two-digit year", {}, "050324", {2024, 3, 5}, "05/03/2024", false},
+        {"impossible day refused as typed", {}, "31022024", {}, "", true},
+        {"day 32 refused as typed", {}, "32", {}, "", true},
+        {"month 13 refused as typed", {}, "0113", {}, "", true},
+        {"29 February of a leap year", {}, "29022024", {2024, 2, 29}, "29/02/2024", false},
+        {"29 February of another year refused", {}, "29022026", {}, "", true},
+        {"everything erased leaves no date", {2026, 12, 15}, "\b", {}, "", false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        scripted.Reset();
+        Window w;
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&w.window));
+        w.date->SetDate(c.start);
+        w.next->setFocus(Qt::OtherFocusReason);
+        w.date->setFocus(Qt::TabFocusReason);
+        w.exits = 0;
+        const QString keys = QString::fromUtf8(c.keys);
+        if (keys == QLatin1String("\b"))
+            QTest::keyClick(w.date, Qt::Key_Backspace);
+        else
+            QTest::keyClicks(w.date, keys);
+        EXPECT_EQ(scripted.Messages(TMessageKind::Beep).isEmpty(), !c.beep);
+        if (c.expect.isValid()) {
+            EXPECT_EQ(w.date->Date(), c.expect);
+            QTest::keyClick(w.date, Qt::Key_Tab);
+            EXPECT_TRUE(w.next->hasFocus());
+            EXPECT_EQ(w.date->text(), QString::fromUtf8(c.shown));
+            EXPECT_EQ(w.exits, 1);
+        } else {
+            EXPECT_FALSE(w.date->Date().isValid());
+        }
+    }
+}
+
+TEST_F(DateEditTest, TabLeavesInOnePressAndAPartlyTypedDateKeepsTheFocus)
+{
+    const struct {
+        const char *name;
+        QDate start;
+        const char *keys;
+        bool leaves;
+    } cases[] = {
+        {"with a date", {2024, 3, 5}, "", true},
+        {"empty", {}, "", true},
+        {"a new date typed", {}, "06032024", true},
+        {"only the day typed", {}, "06", false},
+        {"day and month typed", {}, "0603", false},
+        {"three digits of the year", {}, "0603202", false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        scripted.Reset();
+        Window w;
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&w.window));
+        w.date->SetDate(c.start);
+        w.date->setFocus(Qt::TabFocusReason);
+        QTest::keyClicks(w.date, QString::fromUtf8(c.keys));
+        int nextEntered = 0;
+        struct Counter : QObject {
+            int *in;
+            explicit Counter(int *n) : in(n) {}
+            bool eventFilter(QObject *, QEvent *e) override
+            {
+                if (e->type() == QEvent::FocusIn)
+                    ++*in;
+                return false;
+            }
+        } counter(&nextEntered);
+        w.next->installEventFilter(&counter);
+        QTest::keyClick(w.date, Qt::Key_Tab);
+        QCoreApplication::processEvents();
+        w.next->removeEventFilter(&counter);
+        EXPECT_EQ(w.next->hasFocus(), c.leaves);
+        EXPECT_EQ(w.date->hasFocus(), !c.leaves);
+        EXPECT_EQ(w.exits, c.leaves ? 1 : 0);
+        EXPECT_EQ(nextEntered, c.leaves ? 1 : 0);
+        EXPECT_EQ(scripted.Messages(TMessageKind::Beep).size(), c.leaves ? 0 : 1);
+    }
+}
+
+TEST_F(DateEditTest, ArrowsAndTheCalendarStartFromTodayOnAnEmptyEdit)
+{
+    const QDate today = QDate::currentDate();
+    Window w;
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w.window));
+    w.date->setFocus(Qt::TabFocusReason);
+
+    w.date->ShowCalendar();
+    EXPECT_TRUE(w.date->CalendarOpen());
+    EXPECT_EQ(w.date->Calendar()->selectedDate(), today);
+    EXPECT_EQ(w.date->Calendar()->yearShown(), today.year());
+    EXPECT_EQ(w.date->Calendar()->monthShown(), today.month());
+    QTest::keyClick(w.date->Calendar(), Qt::Key_Escape);
+    EXPECT_FALSE(w.date->CalendarOpen());
+    w.date->setFocus(Qt::OtherFocusReason);
+    EXPECT_FALSE(w.date->Date().isValid()) << "looking at the calendar fills nothing in";
+
+    QTest::keyClick(w.date, Qt::Key_Up);
+    EXPECT_EQ(w.date->Date(), today) << "the first arrow shows today";
+    QTest::keyClick(w.date, Qt::Key_Up);
+    EXPECT_EQ(w.date->Date(), today.addDays(1)) << "the next ones step the day";
+    w.date->setCursorPosition(4);
+    QTest::keyClick(w.date, Qt::Key_Down);
+    EXPECT_EQ(w.date->Date(), today.addDays(1).addMonths(-1)) << "the caret on the month steps the month";
+
+    // On a date, the calendar opens on it, and a pick fills the edit.
+    w.date->SetDate(QDate(2024, 3, 5));
+    QTest::keyClick(w.date, Qt::Key_Down, Qt::AltModifier);
+    ASSERT_TRUE(w.date->CalendarOpen());
+    EXPECT_EQ(w.date->Calendar()->selectedDate(), QDate(2024, 3, 5));
+    emit w.date->Calendar()->activated(QDate(2024, 3, 12));
+    EXPECT_FALSE(w.date->CalendarOpen());
+    EXPECT_EQ(w.date->Date(), QDate(2024, 3, 12));
+}
+
+TEST_F(DateEditTest, TheWorkstationsSeparatorIsShownAndSupplied)
+{
+    for (const char sep : {'/', '.', '-'}) {
+        SCOPED_TRACE(std::string(1, sep));
+        FormatSettings().DateSeparator = QLatin1Char(sep);
+        Window w;
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&w.window));
+        w.date->SetDate(QDate(2026, 12, 15));
+        const QString s = QString(QLatin1Char(sep));
+        EXPECT_EQ(w.date->text(), QStringLiteral("15") + s + QStringLiteral("12") + s + QStringLiteral("2026"));
+        w.date->ClearDate();
+        w.date->setFocus(Qt::TabFocusReason);
+        QTest::keyClicks(w.date, QStringLiteral("05032024"));
+        EXPECT_EQ(w.date->Date(), QDate(2024, 3, 5));
+        EXPECT_EQ(w.date->text(), QStringLiteral("05") + s + QStringLiteral("03") + s + QStringLiteral("2024"));
     }
 }
 

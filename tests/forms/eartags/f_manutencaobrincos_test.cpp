@@ -3,6 +3,10 @@
 // way into a lot's detail.
 #include "lotbrowser_fixture.h"
 
+#include "session.h"
+
+#include <QHeaderView>
+
 using namespace lotbrowsertest;
 
 TEST_F(BrowserTest, TheFirstShowArrangesTheScreenOnTodayAndTheSessionsCompany)
@@ -361,6 +365,140 @@ TEST_F(BrowserTest, F10ClearsTheDateAndClosesTheListAndF9SearchesAgain)
     EXPECT_TRUE(form->B_Altera->isEnabled());
     EXPECT_TRUE(form->b_DesfazerReorganizacao->isEnabled()) << "F9 reloads the list only";
     EXPECT_TRUE(scripted.Messages().isEmpty());
+}
+
+TEST_F(BrowserTest, AfterF10ADateTypedIntoTheEmptyEditIsSearched)
+{
+    const struct {
+        const char *name;
+        const char *keys;
+        Qt::Key leaveWith;
+    } cases[] = {
+        {"day, month and year, Tab", "05032024", Qt::Key_Tab},
+        {"with separators, Enter", "5/3/2024", Qt::Key_Return},
+        {"two-digit year, Tab", "050324", Qt::Key_Tab},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        login(kOperador);
+        auto form = browse();
+        scripted.Reset();
+        activate(form.get());
+        form->cds_brincos->setFocus();
+        QTest::keyClick(form.get(), Qt::Key_F10);
+        ASSERT_FALSE(form->Main_CDS.Active());
+        ASSERT_FALSE(form->cxDateEditDataAbate->Date().isValid());
+
+        // Into the empty edit from the company list, as the operator tabs.
+        form->DBLookupComboBoxEmpresa->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(form->DBLookupComboBoxEmpresa, Qt::Key_Tab);
+        ASSERT_TRUE(form->cxDateEditDataAbate->hasFocus());
+        QTest::keyClicks(form->cxDateEditDataAbate, QString::fromUtf8(c.keys));
+        EXPECT_EQ(form->cxDateEditDataAbate->Date(), kSampleDay);
+        QTest::keyClick(form->cxDateEditDataAbate, c.leaveWith);
+
+        EXPECT_FALSE(form->cxDateEditDataAbate->hasFocus()) << "one key leaves the edit";
+        ASSERT_TRUE(form->Main_CDS.Active());
+        EXPECT_EQ(form->cds_brincos->DisplayRowCount(), 8) << "the lots of the typed day";
+        EXPECT_EQ(form->Main_CDS.FieldByName(QStringLiteral("DATA")).AsDateTime().date(), kSampleDay);
+        EXPECT_EQ(form->cxDateEditDataAbate->text(), QStringLiteral("05/03/2024"));
+        EXPECT_TRUE(scripted.Messages().isEmpty());
+    }
+}
+
+TEST_F(BrowserTest, APartlyTypedDateIsNeverSearched)
+{
+    login(kOperador);
+    auto form = browse();
+    activate(form.get());
+    form->cxDateEditDataAbate->setFocus(Qt::TabFocusReason);
+    QTest::keyClicks(form->cxDateEditDataAbate, QStringLiteral("0603"));
+    owner(QStringLiteral("UPDATE VORPA_PEC.LOTE_ABATE SET DATA = DATA + 10 WHERE ID_LOTE_ABATE = 8"));
+    QTest::keyClick(form->cxDateEditDataAbate, Qt::Key_Tab);
+    EXPECT_TRUE(form->cxDateEditDataAbate->hasFocus());
+    form->B_Localiza->click();
+    QTest::keyClick(form.get(), Qt::Key_F9);
+    EXPECT_EQ(form->cds_brincos->DisplayRowCount(), 8) << "the list stays as it was";
+    EXPECT_EQ(scripted.Messages(TMessageKind::Beep).size(), 3);
+
+    // Typed in full, Tab leaves and the search runs (a day without lots).
+    form->cxDateEditDataAbate->setCursorPosition(6);
+    QTest::keyClicks(form->cxDateEditDataAbate, QStringLiteral("2025"));
+    QTest::keyClick(form->cxDateEditDataAbate, Qt::Key_Tab);
+    EXPECT_FALSE(form->cxDateEditDataAbate->hasFocus());
+    EXPECT_EQ(form->cxDateEditDataAbate->Date(), QDate(2025, 3, 6));
+    EXPECT_EQ(form->cds_brincos->DisplayRowCount(), 0);
+}
+
+TEST_F(BrowserTest, TabLeavesTheDateEditInOnePressAndReloads)
+{
+    login(kOperador);
+    auto form = browse();
+    activate(form.get());
+    form->cxDateEditDataAbate->setFocus(Qt::TabFocusReason);
+    owner(QStringLiteral("UPDATE VORPA_PEC.LOTE_ABATE SET DATA = DATA + 10 WHERE ID_LOTE_ABATE = 8"));
+    dropWholeDayReorganization();
+    QTest::keyClick(form->cxDateEditDataAbate, Qt::Key_Tab);
+    EXPECT_FALSE(form->cxDateEditDataAbate->hasFocus());
+    EXPECT_EQ(form->cds_brincos->DisplayRowCount(), 7);
+    EXPECT_FALSE(form->b_DesfazerReorganizacao->isEnabled());
+}
+
+TEST_F(BrowserTest, EscClosesNeitherTheBrowserNorTheHistory)
+{
+    login(kOperador);
+    auto form = browse();
+    activate(form.get());
+    for (QWidget *w : std::initializer_list<QWidget *>{form->cds_brincos, form->cxDateEditDataAbate}) {
+        w->setFocus();
+        QTest::keyClick(w, Qt::Key_Escape);
+        EXPECT_TRUE(form->isVisible());
+    }
+    TF_ManutencaoBrincoHistoricoSequencia historico(form.get());
+    historico.ShowModal();
+    activate(&historico);
+    QTest::keyClick(&historico, Qt::Key_Escape);
+    EXPECT_TRUE(historico.isVisible());
+}
+
+TEST_F(BrowserTest, AFortyLotDayShowsAtLeastTwentyRowsWithNumbersToTheRight)
+{
+    const QDate day = kSampleDay.addDays(20);
+    {
+        auto session = hostdb::Session::open(path);
+        hostdb::GenerateOptions options;
+        options.date = day;
+        options.lots = 40;
+        options.animals = 400;
+        options.company = 1;
+        hostdb::generateDay(*session, options);
+    }
+    login(kOperador);
+    auto form = browse(day);
+    activate(form.get());
+    QCoreApplication::processEvents();
+    TDBGrid *grid = form->cds_brincos;
+    ASSERT_EQ(grid->DisplayRowCount(), 40);
+    int whole = 0;
+    for (int row = 0; row < grid->DisplayRowCount(); ++row)
+        if (grid->rowViewportPosition(row) + grid->rowHeight(row) <= grid->viewport()->height())
+            ++whole;
+    EXPECT_GE(whole, 20) << "row height " << grid->rowHeight(0);
+
+    const struct {
+        const char *field;
+        Qt::Alignment alignment;
+    } columns[] = {
+        {"SEQUENCIA", Qt::AlignRight},
+        {"PECUARISTA", Qt::AlignLeft},
+        {"PROPRIEDADE_RURAL", Qt::AlignLeft},
+        {"ID_ORDEM_COMPRA_GADO", Qt::AlignRight},
+    };
+    for (const auto &c : columns) {
+        SCOPED_TRACE(c.field);
+        const QModelIndex index = grid->SortModel().index(0, grid->Model().ColumnOfField(QLatin1String(c.field)));
+        EXPECT_EQ(Qt::Alignment(index.data(Qt::TextAlignmentRole).toInt()) & Qt::AlignHorizontal_Mask, c.alignment);
+    }
 }
 
 TEST_F(BrowserTest, TheCompanyListHoldsThePermittedCompaniesAndTheChoiceDrivesTheSearch)
