@@ -3,7 +3,7 @@
 // way into a lot's detail.
 #include "lotbrowser_fixture.h"
 
-#include "session.h"
+#include "hostdb/engine/session.h"
 
 #include <QHeaderView>
 
@@ -454,7 +454,7 @@ TEST_F(BrowserTest, EscClosesNeitherTheBrowserNorTheHistory)
         QTest::keyClick(w, Qt::Key_Escape);
         EXPECT_TRUE(form->isVisible());
     }
-    TF_ManutencaoBrincoHistoricoSequencia historico(form.get());
+    TF_ManutencaoBrincoHistoricoSequencia historico(*form);
     historico.ShowModal();
     activate(&historico);
     QTest::keyClick(&historico, Qt::Key_Escape);
