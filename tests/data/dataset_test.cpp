@@ -685,8 +685,9 @@ TEST_F(DataSetTest, FieldsAreFoundByNameWhateverTheCase)
         SCOPED_TRACE(c.name);
         TField *f = cds.FindField(c.name);
         ASSERT_EQ(f != nullptr, c.found != nullptr);
-        if (f)
+        if (f) {
             EXPECT_EQ(f->FieldName(), c.found);
+        }
     }
     // Other columns replace the fields, and their names.
     query.SetSQL("SELECT ID, NOME AS APELIDO FROM VORPA.TESTE_ITEM");
