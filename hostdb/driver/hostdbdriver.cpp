@@ -334,11 +334,12 @@ protected:
     QVariant data(int i) override
     {
         const int row = at();
-        if (row < 0 || size_t(row) >= result_.rows.size() || i < 0 || i >= record_.count())
+        if (row < 0 || size_t(row) >= result_.rows.size() || i < 0 || size_t(i) >= types_.size())
             return QVariant();
         const QVariantList &values = result_.rows[size_t(row)];
-        if (i >= values.size())
-            return QVariant(types_[size_t(i)]);
+        // A NULL is handed out as the field type's null, made once per column.
+        if (i >= values.size() || !values[i].isValid())
+            return nulls_[size_t(i)];
         return toFieldType(values[i], types_[size_t(i)]);
     }
 
@@ -387,6 +388,7 @@ private:
         result_ = hostdb::Result();
         record_ = QSqlRecord();
         types_.clear();
+        nulls_.clear();
         fetched_.clear();
         batchStarted_.clear();
     }
@@ -428,8 +430,11 @@ private:
         record_ = makeRecord(result_.columns);
         // Read once: a field of the record is a copy each time it is asked for.
         types_.clear();
-        for (int i = 0; i < record_.count(); ++i)
+        nulls_.clear();
+        for (int i = 0; i < record_.count(); ++i) {
             types_.push_back(record_.field(i).metaType());
+            nulls_.push_back(QVariant(types_.back()));
+        }
         fetched_.assign(result_.rows.size(), false);
         batchStarted_.assign(result_.rows.size() / HostdbDriver::kFetchBatch + 1, false);
         setSelect(result_.isQuery);
@@ -448,6 +453,7 @@ private:
     hostdb::Result result_;
     QSqlRecord record_;
     std::vector<QMetaType> types_;
+    std::vector<QVariant> nulls_;
     std::vector<bool> fetched_;
     std::vector<bool> batchStarted_;
 };

@@ -569,7 +569,17 @@ Result SessionPrivate::run(const Translation &tr, const QStringList &bindOrder, 
                     // Earlier rows were NULL in this column; nothing to convert.
                 }
             }
-            if ((ci.kind == ColumnKind::Text || ci.kind == ColumnKind::Date) && sqlite3_column_type(st, c) == SQLITE_TEXT) {
+            const int type = sqlite3_column_type(st, c);
+            // NULLs and whole numbers, most of a result, need no conversion.
+            if (type == SQLITE_NULL) {
+                row << QVariant();
+                continue;
+            }
+            if (ci.kind == ColumnKind::Number && type == SQLITE_INTEGER) {
+                row << QVariant(qlonglong(sqlite3_column_int64(st, c)));
+                continue;
+            }
+            if ((ci.kind == ColumnKind::Text || ci.kind == ColumnKind::Date) && type == SQLITE_TEXT) {
                 const char *text = reinterpret_cast<const char *>(sqlite3_column_text(st, c));
                 const size_t bytes = size_t(sqlite3_column_bytes(st, c));
                 LastText &last = lastText[size_t(c)];
