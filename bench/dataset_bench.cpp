@@ -1,6 +1,8 @@
 // Cost of the data-set layer on a large day: a client data set over every
 // registration of a generated 5,000-registration day (open, locate, refresh),
-// and posting and applying changes to 200 of them. Prints figures only.
+// and posting and applying changes to 200 of them, reading one row again,
+// field access by name, and a plain query read only as far as its first row.
+// Prints figures only.
 #include "data/dataset/clientdataset.h"
 #include "data/dataset/flags.h"
 #include "data/dataset/query.h"
@@ -14,6 +16,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QSqlDriver>
 #include <QTemporaryDir>
 #include <cstdio>
 
@@ -101,6 +104,34 @@ int main(int argc, char **argv)
         std::printf("ApplyUpdates: %d errors, %d changes left, %.3f s\n", errors, cds.ChangeCount(), seconds(t));
         cds.Refresh();
         std::printf("refresh (position kept by key): %d rows in %.3f s\n", cds.RecordCount(), seconds(t));
+
+        QSqlDriver *driver = lib.DBXConnection().driver();
+        const auto trips = [driver] { return driver->property("roundTrips").toLongLong(); };
+        cds.Locate(QStringLiteral("CRACHA"), cds.RowValue(cds.RowCount() / 2, cds.FieldByName(QStringLiteral("CRACHA")).Index()));
+        t.restart();
+        qlonglong before = trips();
+        for (int i = 0; i < 20; ++i)
+            cds.RefreshRecord();
+        std::printf("20 RefreshRecord: %.3f s, %lld round trips each\n", seconds(t), (trips() - before) / 20);
+
+        const char *names[] = {"ID_REGISTRO_ABATE", "CRACHA", "NUMERO_BRINCO", "SEQUENCIA_ABATE", "PROCEDENCIA_IMP_SEGUNDA_VIA_B"};
+        qint64 sum = 0;
+        for (int row = 0; row < cds.RowCount(); ++row)
+            for (const char *name : names)
+                sum += cds.FindField(QLatin1String(name))->Index() + row;
+        std::printf("%d field lookups by name: %.3f s\n", cds.RowCount() * 5, seconds(t));
+
+        TQuery check(QStringLiteral("Q_Check"));
+        check.SetSQL(query.SQL());
+        check.ParamByName(QStringLiteral("DATA")).SetValue(QDateTime(day, QTime(0, 0)));
+        t.restart();
+        before = trips();
+        check.Open();
+        const bool any = !check.IsEmpty() && check.Fields(0)->AsInteger() > 0;
+        std::printf("a query of %s rows read for its first row: %lld round trips, %.3f s\n", any ? "5,000" : "no",
+                    trips() - before, seconds(t));
+        if (sum == 42)
+            std::printf("\n");
     } catch (const std::exception &e) {
         std::fprintf(stderr, "%s\n", e.what());
         return 1;

@@ -92,6 +92,9 @@ QSqlRecord makeRecord(const std::vector<ColumnInfo> &columns)
 // field's type.
 QVariant toFieldType(const QVariant &v, QMetaType type)
 {
+    // The common case first: the engine's value is already of the field's type.
+    if (v.metaType() == type)
+        return v;
     if (!v.isValid() || v.isNull())
         return QVariant(type);
     const int from = v.metaType().id();
@@ -116,7 +119,10 @@ QVariant toFieldType(const QVariant &v, QMetaType type)
     case QMetaType::Double:
         if (from == QMetaType::Double)
             return v;
-        if (from == QMetaType::LongLong || from == QMetaType::Int)
+        // A whole number in a NUMBER column: read in place, no conversion lookup.
+        if (from == QMetaType::LongLong)
+            return QVariant(double(*static_cast<const qlonglong *>(v.constData())));
+        if (from == QMetaType::Int)
             return QVariant(v.toDouble());
         if (from == QMetaType::QString) {
             bool ok = false;
@@ -328,10 +334,13 @@ protected:
     QVariant data(int i) override
     {
         const int row = at();
-        if (row < 0 || size_t(row) >= result_.rows.size() || i < 0 || i >= record_.count())
+        if (row < 0 || size_t(row) >= result_.rows.size() || i < 0 || size_t(i) >= types_.size())
             return QVariant();
         const QVariantList &values = result_.rows[size_t(row)];
-        return toFieldType(i < values.size() ? values[i] : QVariant(), record_.field(i).metaType());
+        // A NULL is handed out as the field type's null, made once per column.
+        if (i >= values.size() || !values[i].isValid())
+            return nulls_[size_t(i)];
+        return toFieldType(values[i], types_[size_t(i)]);
     }
 
     bool isNull(int i) override
@@ -378,6 +387,8 @@ private:
     {
         result_ = hostdb::Result();
         record_ = QSqlRecord();
+        types_.clear();
+        nulls_.clear();
         fetched_.clear();
         batchStarted_.clear();
     }
@@ -417,6 +428,13 @@ private:
     bool finish()
     {
         record_ = makeRecord(result_.columns);
+        // Read once: a field of the record is a copy each time it is asked for.
+        types_.clear();
+        nulls_.clear();
+        for (int i = 0; i < record_.count(); ++i) {
+            types_.push_back(record_.field(i).metaType());
+            nulls_.push_back(QVariant(types_.back()));
+        }
         fetched_.assign(result_.rows.size(), false);
         batchStarted_.assign(result_.rows.size() / HostdbDriver::kFetchBatch + 1, false);
         setSelect(result_.isQuery);
@@ -434,6 +452,8 @@ private:
     QVariantList positional_;
     hostdb::Result result_;
     QSqlRecord record_;
+    std::vector<QMetaType> types_;
+    std::vector<QVariant> nulls_;
     std::vector<bool> fetched_;
     std::vector<bool> batchStarted_;
 };

@@ -10,6 +10,12 @@
 #include <QMutex>
 #include <QRandomGenerator>
 #include <QRegularExpression>
+#include <cstring>
+#include <mutex>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+#include <string>
 
 namespace hostdb {
 
@@ -518,6 +524,15 @@ Result SessionPrivate::run(const Translation &tr, const QStringList &bindOrder, 
         }
     }
     const QChar decimal = nlsNumeric.isEmpty() ? QLatin1Char('.') : nlsNumeric[0];
+    // Texts repeat down a column (the day, a sex, a class): converted once per
+    // run of equal values, and the rows share the result.
+    struct LastText {
+        std::string bytes;
+        ColumnKind kind = ColumnKind::Text;
+        bool valid = false;
+        QVariant value;
+    };
+    std::vector<LastText> lastText(static_cast<size_t>(ncol));
     bool firstRow = true;
     for (;;) {
         rc = sqlite3_step(st);
@@ -553,6 +568,30 @@ Result SessionPrivate::run(const Translation &tr, const QStringList &bindOrder, 
                 if (!firstRow) {
                     // Earlier rows were NULL in this column; nothing to convert.
                 }
+            }
+            const int type = sqlite3_column_type(st, c);
+            // NULLs and whole numbers, most of a result, need no conversion.
+            if (type == SQLITE_NULL) {
+                row << QVariant();
+                continue;
+            }
+            if (ci.kind == ColumnKind::Number && type == SQLITE_INTEGER) {
+                row << QVariant(qlonglong(sqlite3_column_int64(st, c)));
+                continue;
+            }
+            if ((ci.kind == ColumnKind::Text || ci.kind == ColumnKind::Date) && type == SQLITE_TEXT) {
+                const char *text = reinterpret_cast<const char *>(sqlite3_column_text(st, c));
+                const size_t bytes = size_t(sqlite3_column_bytes(st, c));
+                LastText &last = lastText[size_t(c)];
+                if (!last.valid || last.kind != ci.kind || last.bytes.size() != bytes ||
+                    std::memcmp(last.bytes.data(), text, bytes) != 0) {
+                    last.bytes.assign(text, bytes);
+                    last.kind = ci.kind;
+                    last.value = valueAs(st, c, ci.kind, decimal);
+                    last.valid = true;
+                }
+                row << last.value;
+                continue;
             }
             row << valueAs(st, c, ci.kind, decimal);
         }
@@ -644,9 +683,29 @@ void SessionPrivate::setRole(const Statement &st)
 Session::Session() : d_(std::make_unique<SessionPrivate>()) { d_->q = this; }
 Session::~Session() = default;
 
+namespace {
+
+// Every statement hands over a result of thousands of rows and frees the one
+// before: with glibc's default thresholds the heap is given back to the
+// system and faulted in again for each of them, which costs more than
+// reading the rows. Keep freed memory for reuse instead.
+void keepFreedMemory()
+{
+#if defined(__GLIBC__)
+    static std::once_flag once;
+    std::call_once(once, [] {
+        mallopt(M_TRIM_THRESHOLD, 256 * 1024 * 1024);
+        mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);
+    });
+#endif
+}
+
+} // namespace
+
 std::unique_ptr<Session> Session::open(const QString &path, const QString &user, const QString &password)
 {
     registerHostRoutines();
+    keepFreedMemory();
     if (!QFileInfo::exists(path))
         raise(12154, QStringLiteral("could not resolve the connect identifier: no database file %1").arg(path));
     std::unique_ptr<Session> s(new Session());

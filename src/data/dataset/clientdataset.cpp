@@ -1,6 +1,7 @@
 #include "data/dataset/clientdataset.h"
 
 #include "data/errors.h"
+#include "data/helpers.h"
 
 TParam &ClientDataSet::ParamByName(const QString &name)
 {
@@ -17,7 +18,7 @@ TParam &ClientDataSet::ParamByName(const QString &name)
     throw EModuleError(DataSetMessage(*this, QStringLiteral("Parameter '%1' not found").arg(name)));
 }
 
-TDataSet::TFetched ClientDataSet::fetchRows()
+TQuery &ClientDataSet::providerQuery()
 {
     if (!provider_ || !provider_->DataSet())
         throw EModuleError(DataSetMessage(*this, QStringLiteral("Missing data provider or data packet")));
@@ -29,10 +30,16 @@ TDataSet::TFetched ClientDataSet::fetchRows()
                 q->DataType = params_[i].DataType;
         }
     }
+    return query;
+}
+
+TDataSet::TFetched ClientDataSet::fetchRows()
+{
+    TQuery &query = providerQuery();
     // The query always runs again, so the rows follow the parameters now given.
     query.Close();
     query.Open();
-    TFetched fetched = copyOf(query);
+    TFetched fetched = copyOf(query); // every row of it
     query.Close();
     return fetched;
 }
@@ -73,6 +80,8 @@ void ClientDataSet::readAgain(Record *record)
     if (keys.isEmpty())
         throw EModuleError(DataSetMessage(*this, QStringLiteral("Unable to find record. No key specified.")));
     const QList<QVariant> &source = originalOf(record).isEmpty() ? valuesOf(record) : originalOf(record);
+    if (readByKey(record, keys, source))
+        return;
     const TFetched fetched = fetchRows();
     QList<int> columnOfField;
     for (int i = 0; i < FieldCount(); ++i) {
@@ -97,6 +106,59 @@ void ClientDataSet::readAgain(Record *record)
         return;
     }
     replaceRow(record, {}); // gone from the database
+}
+
+bool ClientDataSet::readByKey(Record *record, const QList<TField *> &keys, const QList<QVariant> &source)
+{
+    // The provider's query narrowed to the row's key: one row travels, not
+    // the whole result. Names that cannot go into the text take the long way.
+    TQuery &query = providerQuery();
+    for (const TField *k : keys)
+        if (!IsPlainIdentifier(k->FieldName(), false))
+            return false;
+    QStringList terms;
+    QList<QPair<QString, const TField *>> binds;
+    for (const TField *k : keys) {
+        const QVariant &v = source[k->Index()];
+        if (v.isNull()) {
+            terms << k->FieldName() + QStringLiteral(" IS NULL");
+            continue;
+        }
+        QString name = QStringLiteral("KEY_%1").arg(binds.size() + 1);
+        while (query.FindParam(name))
+            name += QLatin1Char('_');
+        terms << k->FieldName() + QStringLiteral(" = :") + name;
+        binds.append({name, k});
+    }
+    TQuery one(query.Name());
+    one.ConnectionName = query.ConnectionName;
+    one.SetSQL(QStringLiteral("SELECT * FROM (\n%1\n) WHERE %2").arg(query.SQL(), terms.join(QStringLiteral(" AND "))));
+    for (int i = 0; i < query.Params().Count(); ++i)
+        if (TParam *p = one.FindParam(query.Params()[i].Name())) {
+            p->SetValue(query.Params()[i].Value());
+            p->DataType = query.Params()[i].DataType;
+        }
+    for (const auto &[name, k] : binds) {
+        TParam &p = one.ParamByName(name);
+        p.SetValue(source[k->Index()]);
+        p.DataType = k->DataType();
+    }
+    try {
+        one.Open();
+    } catch (const EDatabaseError &) {
+        return false; // a statement the database cannot take as a subquery
+    }
+    if (one.IsEmpty()) {
+        replaceRow(record, {}); // gone from the database
+        return true;
+    }
+    QList<QVariant> values;
+    for (int i = 0; i < FieldCount(); ++i) {
+        const TField *f = one.FindField(Fields(i)->FieldName());
+        values.append(f ? one.RowValue(0, f->Index()) : valuesOf(record)[i]);
+    }
+    replaceRow(record, values);
+    return true;
 }
 
 TDeltaRow ClientDataSet::deltaOf(const Record *record) const

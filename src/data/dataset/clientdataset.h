@@ -47,6 +47,9 @@ private:
     bool applyRow(Record *record, int &errors);
     TDeltaRow deltaOf(const Record *record) const;
     void readAgain(Record *record);
+    bool readByKey(Record *record, const QList<TField *> &keys, const QList<QVariant> &source);
+    // The provider's query with this data set's parameters handed over.
+    TQuery &providerQuery();
 
     TDataSetProvider *provider_ = nullptr;
     TParams params_;

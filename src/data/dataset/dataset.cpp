@@ -2,11 +2,14 @@
 
 #include "data/dataset/datasource.h"
 #include "data/errors.h"
+#include "data/globallibrary.h"
 
+#include <QSqlError>
 #include <QSqlField>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <algorithm>
+#include <atomic>
 
 struct TDataSet::Record {
     QList<QVariant> values;
@@ -22,7 +25,14 @@ QString DataSetMessage(const TDataSet &dataSet, const QString &message)
     return dataSet.Name().isEmpty() ? message : dataSet.Name() + QStringLiteral(": ") + message;
 }
 
-TDataSet::TDataSet(const QString &name) : name_(name) {}
+TDataSet::TDataSet(const QString &name) : name_(name) { touch(); }
+
+void TDataSet::touch()
+{
+    // Unique across data sets, so that a cache never takes a new data set for an old one.
+    static std::atomic<quint64> counter{0};
+    stamp_ = ++counter;
+}
 
 TDataSet::~TDataSet()
 {
@@ -36,10 +46,8 @@ TDataSet::~TDataSet()
 
 TField *TDataSet::FindField(const QString &name) const
 {
-    for (const auto &f : fields_)
-        if (f->FieldName().compare(name, Qt::CaseInsensitive) == 0)
-            return f.get();
-    return nullptr;
+    // Views ask for fields by name for every cell they paint.
+    return fieldsByName_.value(name.toCaseFolded(), nullptr);
 }
 
 TField &TDataSet::FieldByName(const QString &name) const
@@ -89,7 +97,38 @@ TDataSet::Record *TDataSet::currentRecord() const
 
 // ---------------------------------------------------------------- fetching
 
-TDataSet::TFetched TDataSet::readResult(QSqlQuery &query)
+namespace {
+
+// The rest of a query's result, read row by row as the data set needs it.
+class QueryCursor : public TRowCursor {
+public:
+    QueryCursor(QSqlQuery query, std::vector<std::unique_ptr<TField>> coercers)
+        : query_(std::move(query)), coercers_(std::move(coercers))
+    {
+    }
+
+    bool next(QList<QVariant> &row) override
+    {
+        if (!query_.next()) {
+            if (query_.lastError().isValid())
+                throw EDatabaseError(DatabaseErrorText(query_.lastError()));
+            return false;
+        }
+        row.clear();
+        row.reserve(int(coercers_.size()));
+        for (size_t i = 0; i < coercers_.size(); ++i)
+            row.append(coercers_[i]->Coerce(query_.value(int(i))));
+        return true;
+    }
+
+private:
+    QSqlQuery query_;
+    std::vector<std::unique_ptr<TField>> coercers_;
+};
+
+} // namespace
+
+TDataSet::TFetched TDataSet::readResult(QSqlQuery query, int firstRows)
 {
     TFetched fetched;
     const QSqlRecord rec = query.record();
@@ -110,18 +149,20 @@ TDataSet::TFetched TDataSet::readResult(QSqlQuery &query)
         fetched.columns.append(c);
         coercers.push_back(std::make_unique<TField>(nullptr, c.name, c.type));
     }
-    while (query.next()) {
-        QList<QVariant> row;
-        row.reserve(rec.count());
-        for (int i = 0; i < rec.count(); ++i)
-            row.append(coercers[i]->Coerce(query.value(i)));
+    auto cursor = std::make_shared<QueryCursor>(std::move(query), std::move(coercers));
+    QList<QVariant> row;
+    while (firstRows < 0 || fetched.rows.size() < firstRows) {
+        if (!cursor->next(row))
+            return fetched;
         fetched.rows.append(row);
     }
+    fetched.rest = std::move(cursor);
     return fetched;
 }
 
 TDataSet::TFetched TDataSet::copyOf(const TDataSet &source)
 {
+    const_cast<TDataSet &>(source).FetchAll();
     TFetched fetched;
     for (const auto &f : source.fields_) {
         TFetched::Column c;
@@ -177,6 +218,9 @@ void TDataSet::bindFields(const TFetched &fetched)
         next.push_back(std::move(field));
     }
     fields_ = std::move(next);
+    fieldsByName_.clear();
+    for (const auto &f : fields_)
+        fieldsByName_.insert(f->FieldName().toCaseFolded(), f.get());
 }
 
 std::unique_ptr<TDataSet::Record> TDataSet::makeRecord(const QList<QVariant> &values)
@@ -185,7 +229,61 @@ std::unique_ptr<TDataSet::Record> TDataSet::makeRecord(const QList<QVariant> &va
     r->values = values;
     r->original = values;
     r->bookmark = nextBookmark_++;
+    byBookmark_[r->bookmark] = r.get();
     return r;
+}
+
+void TDataSet::dropRecord(const Record *record)
+{
+    byBookmark_.erase(record->bookmark);
+}
+
+void TDataSet::clearRows()
+{
+    rows_.clear();
+    deleted_.clear();
+    byBookmark_.clear();
+    cursor_.reset();
+}
+
+void TDataSet::readMore(int count)
+{
+    const int from = int(rows_.size());
+    QList<QVariant> row;
+    for (int n = 0; n < count && cursor_; ++n) {
+        if (!cursor_->next(row)) {
+            cursor_.reset(); // every row read: the statement is released
+            break;
+        }
+        rows_.push_back(makeRecord(row));
+    }
+    if (int(rows_.size()) > from)
+        notifyFetched(from);
+}
+
+int TDataSet::FetchMore(int count)
+{
+    const int before = int(rows_.size());
+    if (Active() && count > 0)
+        readMore(count);
+    return int(rows_.size()) - before;
+}
+
+void TDataSet::FetchAll()
+{
+    while (Active() && cursor_)
+        readMore(kFetchBatch);
+}
+
+bool TDataSet::ensureRows(int count) const
+{
+    auto *self = const_cast<TDataSet *>(this);
+    while (int(rows_.size()) < count && self->cursor_) {
+        // Whole batches, as they come from the database.
+        const int missing = count - int(rows_.size());
+        self->readMore((missing + kFetchBatch - 1) / kFetchBatch * kFetchBatch);
+    }
+    return int(rows_.size()) >= count;
 }
 
 void TDataSet::Open()
@@ -196,11 +294,11 @@ void TDataSet::Open()
         BeforeOpen(*this);
     TFetched fetched = fetchRows();
     bindFields(fetched);
-    rows_.clear();
-    deleted_.clear();
+    clearRows();
     rows_.reserve(fetched.rows.size());
     for (const auto &row : fetched.rows)
         rows_.push_back(makeRecord(row));
+    cursor_ = std::move(fetched.rest);
     state_ = TDataSetState::dsBrowse;
     modified_ = false;
     current_ = rows_.empty() ? -1 : 0;
@@ -219,8 +317,7 @@ void TDataSet::Close()
         return;
     if (BeforeClose)
         BeforeClose(*this);
-    rows_.clear();
-    deleted_.clear();
+    clearRows();
     editBackup_.clear();
     state_ = TDataSetState::dsInactive;
     modified_ = false;
@@ -243,15 +340,17 @@ void TDataSet::reload()
 
     TFetched fetched = fetchRows();
     bindFields(fetched);
-    rows_.clear();
-    deleted_.clear();
+    clearRows();
     for (const auto &row : fetched.rows)
         rows_.push_back(makeRecord(row));
+    cursor_ = std::move(fetched.rest);
     int row = -1;
     if (!keys.isEmpty() && !keyValues.isEmpty())
         row = findRow(keys, keyValues, {});
-    if (row < 0)
+    if (row < 0) {
+        ensureRows(position + 1);
         row = std::min(position, int(rows_.size()) - 1);
+    }
     if (row < 0 && !rows_.empty())
         row = 0;
     current_ = row;
@@ -358,7 +457,14 @@ int TDataSet::RowOfBookmark(TBookmark bookmark) const
 
 int TDataSet::RecordCount() const
 {
+    const_cast<TDataSet *>(this)->FetchAll();
     return int(rows_.size()) - (state_ == TDataSetState::dsInsert ? 1 : 0);
+}
+
+bool TDataSet::IsEmpty() const
+{
+    // One row read is enough to know.
+    return !ensureRows(state_ == TDataSetState::dsInsert ? 2 : 1);
 }
 
 int TDataSet::RecNo() const
@@ -375,6 +481,7 @@ void TDataSet::scrollTo(int row)
     // Posting may have reloaded the rows.
     if (!Active())
         return;
+    ensureRows(row + 1);
     current_ = rows_.empty() ? -1 : std::clamp(row, 0, int(rows_.size()) - 1);
     bof_ = current_ <= 0;
     eof_ = rows_.empty();
@@ -391,6 +498,8 @@ void TDataSet::First()
 
 void TDataSet::Last()
 {
+    checkActive();
+    FetchAll();
     scrollTo(int(rows_.size()) - 1);
     eof_ = true;
     bof_ = false;
@@ -414,6 +523,8 @@ int TDataSet::MoveBy(int distance)
         BeforeScroll(*this);
     if (distance == 0 || (distance > 0 && eof_) || (distance < 0 && bof_))
         return 0;
+    if (distance > 0)
+        ensureRows(current_ + distance + 1);
     const int last = int(rows_.size()) - 1;
     const int from = current_;
     const int target = current_ + distance;
@@ -485,7 +596,8 @@ int TDataSet::findRow(const QList<TField *> &fields, const QVariantList &values,
 {
     if (fields.size() != values.size())
         throw EModuleError(DataSetMessage(*this, QStringLiteral("Locate needs one value per field")));
-    for (int row = 0; row < int(rows_.size()); ++row) {
+    // Rows not read yet are read as the search reaches them.
+    for (int row = 0; ensureRows(row + 1); ++row) {
         bool all = true;
         for (int i = 0; i < fields.size() && all; ++i)
             all = sameValue(*fields[i], rows_[row]->values[fields[i]->Index()], values[i], options);
@@ -577,6 +689,7 @@ void TDataSet::endInsertAppend(int position)
         r->values.append(QVariant());
     r->status = TUpdateStatus::usInserted;
     r->bookmark = nextBookmark_++;
+    byBookmark_[r->bookmark] = r.get();
     position = std::clamp(position, 0, int(rows_.size()));
     rows_.insert(rows_.begin() + position, std::move(r));
     current_ = position;
@@ -609,6 +722,8 @@ void TDataSet::Insert()
 
 void TDataSet::Append()
 {
+    checkActive();
+    FetchAll(); // the new row goes after the last one
     beginInsertAppend();
     endInsertAppend(int(rows_.size()));
 }
@@ -618,7 +733,7 @@ void TDataSet::Edit()
     checkActive();
     if (state_ == TDataSetState::dsEdit || state_ == TDataSetState::dsInsert)
         return;
-    if (rows_.empty()) {
+    if (!ensureRows(1)) {
         Insert();
         return;
     }
@@ -679,7 +794,9 @@ void TDataSet::Cancel()
     if (BeforeCancel)
         BeforeCancel(*this);
     if (state_ == TDataSetState::dsInsert) {
+        dropRecord(rows_[current_].get());
         rows_.erase(rows_.begin() + current_);
+        ensureRows(current_ + 1);
         current_ = std::min(current_, int(rows_.size()) - 1);
     } else if (Record *r = currentRecord()) {
         r->values = editBackup_;
@@ -724,7 +841,11 @@ void TDataSet::Delete()
         r->change = nextChange_++;
         r->deletedAt = row;
         deleted_.push_back(std::move(r));
+    } else {
+        dropRecord(r.get());
     }
+    // The next row takes its place, read now when it had not come yet.
+    ensureRows(row + 1);
     current_ = std::min(row, int(rows_.size()) - 1);
     bof_ = current_ <= 0;
     eof_ = rows_.empty();
@@ -777,13 +898,9 @@ QList<TDataSet::Record *> TDataSet::changeLog() const
 
 bool TDataSet::inLog(const Record *record) const
 {
-    for (const auto &r : rows_)
-        if (r.get() == record)
-            return r->status != TUpdateStatus::usUnmodified && r->change != 0;
-    for (const auto &r : deleted_)
-        if (r.get() == record)
-            return true;
-    return false;
+    if (record->status == TUpdateStatus::usDeleted)
+        return true;
+    return record->status != TUpdateStatus::usUnmodified && record->change != 0;
 }
 
 TBookmark TDataSet::bookmarkOf(const Record *record)
@@ -793,13 +910,8 @@ TBookmark TDataSet::bookmarkOf(const Record *record)
 
 TDataSet::Record *TDataSet::recordOfBookmark(TBookmark bookmark) const
 {
-    for (const auto &r : rows_)
-        if (r->bookmark == bookmark)
-            return r.get();
-    for (const auto &r : deleted_)
-        if (r->bookmark == bookmark)
-            return r.get();
-    return nullptr;
+    const auto it = byBookmark_.find(bookmark);
+    return it == byBookmark_.end() ? nullptr : it->second;
 }
 
 void TDataSet::setRowState(Record *record, const QList<QVariant> &original, const QList<QVariant> &values)
@@ -826,6 +938,7 @@ TUpdateStatus TDataSet::statusOf(const Record *record)
 void TDataSet::acceptChange(Record *record)
 {
     if (record->status == TUpdateStatus::usDeleted) {
+        dropRecord(record);
         deleted_.erase(std::remove_if(deleted_.begin(), deleted_.end(),
                                       [&](const std::unique_ptr<Record> &r) { return r.get() == record; }),
                        deleted_.end());
@@ -846,6 +959,7 @@ void TDataSet::revertChange(Record *record)
         break;
     case TUpdateStatus::usInserted: {
         const TBookmark current = GetBookmark();
+        dropRecord(record);
         rows_.erase(std::remove_if(rows_.begin(), rows_.end(),
                                    [&](const std::unique_ptr<Record> &r) { return r.get() == record; }),
                     rows_.end());
@@ -949,6 +1063,7 @@ template <typename F> static void eachLink(const QList<TDataSource *> &sources, 
 
 void TDataSet::notifyActive()
 {
+    touch();
     if (ControlsDisabled()) {
         changedWhileDisabled_ = true;
         return;
@@ -958,6 +1073,7 @@ void TDataSet::notifyActive()
 
 void TDataSet::notifyDataSetChanged()
 {
+    touch();
     if (ControlsDisabled()) {
         changedWhileDisabled_ = true;
         return;
@@ -967,6 +1083,7 @@ void TDataSet::notifyDataSetChanged()
 
 void TDataSet::notifyScrolled()
 {
+    touch();
     if (ControlsDisabled()) {
         changedWhileDisabled_ = true;
         return;
@@ -976,6 +1093,7 @@ void TDataSet::notifyScrolled()
 
 void TDataSet::notifyRecordChanged(TField *field)
 {
+    touch();
     if (ControlsDisabled()) {
         changedWhileDisabled_ = true;
         return;
@@ -985,9 +1103,20 @@ void TDataSet::notifyRecordChanged(TField *field)
 
 void TDataSet::notifyState()
 {
+    touch();
     if (ControlsDisabled()) {
         changedWhileDisabled_ = true;
         return;
     }
     eachLink(sources_, [](TDataLink *l) { l->StateChanged(); });
+}
+
+void TDataSet::notifyFetched(int from)
+{
+    touch();
+    if (ControlsDisabled()) {
+        changedWhileDisabled_ = true;
+        return;
+    }
+    eachLink(sources_, [from](TDataLink *l) { l->RowsFetched(from); });
 }

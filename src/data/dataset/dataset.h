@@ -2,15 +2,18 @@
 // The in-memory table every data set of the module is: fields, rows, the
 // current record, the states inactive/browse/edit/insert with their events,
 // and a change log of posted edits. Plain queries (TQuery) fill it from
-// their own statement; client data sets through a provider.
+// their own statement, a batch of rows at a time as they are needed; client
+// data sets through a provider, all at once.
 #include "data/dataset/field.h"
 
 #include <QFlags>
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QVariant>
 #include <functional>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 class QSqlQuery;
@@ -25,6 +28,14 @@ Q_DECLARE_OPERATORS_FOR_FLAGS(TLocateOptions)
 
 // Identifies a record for as long as it is in the data set.
 using TBookmark = quint64;
+
+// The rows of an open result not read yet.
+class TRowCursor {
+public:
+    virtual ~TRowCursor() = default;
+    // The next row; false when there is none left. Throws EDatabaseError.
+    virtual bool next(QList<QVariant> &row) = 0;
+};
 
 class TDataSet {
 public:
@@ -49,6 +60,14 @@ public:
     TField &FieldByName(const QString &name) const;
 
     bool Active() const { return state_ != TDataSetState::dsInactive; }
+    // Rows read per round trip: an open reads the first batch, and the rest
+    // comes when moving, searching, counting or a view needs it.
+    static constexpr int kFetchBatch = 50;
+    // Every row of the result has been read.
+    bool AllFetched() const { return !cursor_; }
+    // Reads up to count more rows; returns how many came.
+    int FetchMore(int count = kFetchBatch);
+    void FetchAll();
     TDataSetState State() const { return state_; }
     // A field was set since the edit or insert began.
     bool Modified() const { return modified_; }
@@ -68,8 +87,8 @@ public:
     int MoveBy(int distance);
     bool Eof() const { return eof_; }
     bool Bof() const { return bof_; }
-    bool IsEmpty() const { return RecordCount() == 0; }
-    // Rows, not counting one being inserted.
+    bool IsEmpty() const;
+    // Rows, not counting one being inserted (reads every row).
     int RecordCount() const;
     // 1-based position of the current record; 0 when there is none.
     int RecNo() const;
@@ -118,6 +137,7 @@ public:
 
     // Row access for views, by index in the data set's order (0-based;
     // includes a row being inserted), without moving the current record.
+    // Only rows read so far count; FetchMore brings the next ones.
     int RowCount() const { return int(rows_.size()); }
     QVariant RowValue(int row, int field) const;
     TBookmark RowBookmark(int row) const;
@@ -127,6 +147,9 @@ public:
     // Makes row the current record as a grid does when the operator clicks:
     // a pending edit is posted or cancelled, scroll events run.
     void GotoRow(int row);
+    // Changes whenever rows or values may have changed (opened, closed, read,
+    // edited, reloaded): views compare it to know whether their caches hold.
+    quint64 ChangeStamp() const { return stamp_; }
 
 protected:
     struct Record;
@@ -142,11 +165,14 @@ protected:
         };
         QList<Column> columns;
         QList<QList<QVariant>> rows;
+        // Rows after these, read when needed; null when rows holds them all.
+        std::shared_ptr<TRowCursor> rest;
     };
     // Fetches the rows; the data set is inactive while this runs.
     virtual TFetched fetchRows() = 0;
-    // Reads a whole result: columns typed by the connection's mapping rules.
-    static TFetched readResult(QSqlQuery &query);
+    // Reads the first rows of a result (firstRows < 0: all of them), columns
+    // typed by the connection's mapping rules; the query goes with the rest.
+    static TFetched readResult(QSqlQuery query, int firstRows = -1);
     // The result of another open data set, with its fields' flags.
     static TFetched copyOf(const TDataSet &source);
 
@@ -193,6 +219,8 @@ protected:
 
     void notifyDataSetChanged();
     void notifyRecordChanged(TField *field);
+    // Rows up to count read when the result has them; whether there are that many.
+    bool ensureRows(int count) const;
 
 private:
     friend class TField;
@@ -211,8 +239,13 @@ private:
     void scrollTo(int row);
     int findRow(const QList<TField *> &fields, const QVariantList &values, TLocateOptions options) const;
     std::unique_ptr<Record> makeRecord(const QList<QVariant> &values);
+    void readMore(int count);
+    void dropRecord(const Record *record);
+    void clearRows();
 
     void notifyActive();
+    void notifyFetched(int from);
+    void touch();
     void notifyScrolled();
     void notifyState();
     void addSource(TDataSource *source);
@@ -220,8 +253,14 @@ private:
 
     QString name_;
     std::vector<std::unique_ptr<TField>> fields_;
+    // Case-folded name -> field.
+    QHash<QString, TField *> fieldsByName_;
     std::vector<std::unique_ptr<Record>> rows_;
     std::vector<std::unique_ptr<Record>> deleted_;
+    // Every record alive (in rows_ or deleted_) by its bookmark.
+    std::unordered_map<TBookmark, Record *> byBookmark_;
+    std::shared_ptr<TRowCursor> cursor_;
+    quint64 stamp_ = 0;
     TDataSetState state_ = TDataSetState::dsInactive;
     int current_ = -1;
     bool eof_ = true;

@@ -13,6 +13,9 @@ public:
     virtual void ActiveChanged() {}
     // Rows came, went or were reloaded; also once when controls are enabled again.
     virtual void DataSetChanged() {}
+    // More rows of the result were read: they follow the rows already there,
+    // from row first on. Nothing else changed.
+    virtual void RowsFetched(int first) { (void)first, DataSetChanged(); }
     // Another record became the current one.
     virtual void DataSetScrolled() {}
     // The current record's values changed (field null: any of them).

@@ -31,6 +31,6 @@ int TQuery::ExecSQL()
 
 TDataSet::TFetched TQuery::fetchRows()
 {
-    QSqlQuery query = ExecuteSQL(Connection(), sql_, params_);
-    return readResult(query);
+    // The first batch now; the query stays open for the rest.
+    return readResult(ExecuteSQL(Connection(), sql_, params_), kFetchBatch);
 }

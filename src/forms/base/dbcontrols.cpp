@@ -66,6 +66,7 @@ void TDBLookupComboBox::reload()
     clear();
     TDataSet *ds = list();
     if (ds && ds->Active() && !KeyField.isEmpty() && !ListField.isEmpty()) {
+        ds->FetchAll();
         const int key = ds->FieldByName(KeyField).Index();
         const TField &shown = ds->FieldByName(ListField);
         for (int row = 0; row < ds->RowCount(); ++row)

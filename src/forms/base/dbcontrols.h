@@ -62,6 +62,8 @@ signals:
 private:
     void ActiveChanged() override { reload(); }
     void DataSetChanged() override { reload(); }
+    // reload reads the whole list itself.
+    void RowsFetched(int) override {}
     void reload();
     void chosen(int index);
     TDataSet *list() const;

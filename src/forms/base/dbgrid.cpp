@@ -7,10 +7,62 @@
 #include <QHeaderView>
 #include <QPainter>
 
+void TDBGridSortModel::setSourceModel(QAbstractItemModel *source)
+{
+    if (source == sourceModel())
+        return;
+    if (sourceModel())
+        disconnect(sourceModel(), nullptr, this, nullptr);
+    dropKeys();
+    // Connected before the base class, so the keys are gone before it sorts again.
+    if (source) {
+        connect(source, &QAbstractItemModel::modelAboutToBeReset, this, &TDBGridSortModel::dropKeys);
+        connect(source, &QAbstractItemModel::layoutAboutToBeChanged, this, &TDBGridSortModel::dropKeys);
+        connect(source, &QAbstractItemModel::dataChanged, this, &TDBGridSortModel::dropKeys);
+        connect(source, &QAbstractItemModel::rowsInserted, this, &TDBGridSortModel::dropKeys);
+        connect(source, &QAbstractItemModel::rowsRemoved, this, &TDBGridSortModel::dropKeys);
+        connect(source, &QAbstractItemModel::columnsInserted, this, &TDBGridSortModel::dropKeys);
+        connect(source, &QAbstractItemModel::columnsRemoved, this, &TDBGridSortModel::dropKeys);
+    }
+    QSortFilterProxyModel::setSourceModel(source);
+}
+
+void TDBGridSortModel::dropKeys()
+{
+    keys_.clear();
+    textKeys_.clear();
+    keysColumn_ = -1;
+}
+
 bool TDBGridSortModel::lessThan(const QModelIndex &left, const QModelIndex &right) const
 {
-    const QVariant l = left.data(TDBGridModel::SortRole);
-    const QVariant r = right.data(TDBGridModel::SortRole);
+    const QAbstractItemModel *source = sourceModel();
+    if (keysColumn_ != left.column() || keys_.size() != source->rowCount()) {
+        keys_.clear();
+        textKeys_.clear();
+        keys_.reserve(source->rowCount());
+        textKeys_.reserve(size_t(source->rowCount()));
+        const QCollator collator; // the order of localeAwareCompare
+        for (int row = 0; row < source->rowCount(); ++row) {
+            keys_.append(source->index(row, left.column()).data(sortRole()));
+            const QVariant &key = keys_.back();
+            if (key.typeId() == QMetaType::QString && !key.isNull())
+                textKeys_.emplace_back(collator.sortKey(key.toString()));
+            else
+                textKeys_.emplace_back(std::nullopt);
+        }
+        keysColumn_ = left.column();
+    }
+    const QVariant &l = keys_[left.row()];
+    const QVariant &r = keys_[right.row()];
+    const auto &lText = textKeys_[size_t(left.row())];
+    const auto &rText = textKeys_[size_t(right.row())];
+    if (lText && rText) {
+        if (const int c = lText->compare(*rText); c != 0)
+            return c < 0;
+        // Texts the collation takes as equal keep the order localeAwareCompare gives them.
+        return QString::localeAwareCompare(l.toString(), r.toString()) < 0;
+    }
     const bool lNull = l.isNull() || !l.isValid();
     const bool rNull = r.isNull() || !r.isValid();
     if (lNull || rNull)
@@ -200,8 +252,10 @@ void TDBGrid::SortByField(const QString &fieldName, Qt::SortOrder order)
         return;
     sortColumn_ = column;
     sortOrder_ = order;
-    if (!ServerSideSort)
+    if (!ServerSideSort) {
+        guarded([this] { model_->SetFetchAll(true); });
         proxy_->sort(column, order);
+    }
     horizontalHeader()->setSortIndicatorShown(true);
     horizontalHeader()->setSortIndicator(column, order);
     if (OnSortChanged)
@@ -217,6 +271,7 @@ void TDBGrid::ClearSort()
 {
     sortColumn_ = -1;
     sortOrder_ = Qt::AscendingOrder;
+    model_->SetFetchAll(false);
     proxy_->sort(-1);
     horizontalHeader()->setSortIndicatorShown(false);
 }

@@ -6,10 +6,13 @@
 #include "forms/base/dbgriddelegates.h"
 #include "forms/base/dbgridmodel.h"
 
+#include <QCollator>
 #include <QRect>
 #include <QSortFilterProxyModel>
 #include <QTableView>
 #include <functional>
+#include <optional>
+#include <vector>
 
 class QPainter;
 
@@ -17,10 +20,20 @@ class TDBGridSortModel : public QSortFilterProxyModel {
     Q_OBJECT
 public:
     using QSortFilterProxyModel::QSortFilterProxyModel;
+    void setSourceModel(QAbstractItemModel *source) override;
 
 protected:
     // Nulls first, numbers as numbers, texts in the locale's order.
     bool lessThan(const QModelIndex &left, const QModelIndex &right) const override;
+
+private:
+    // The sort values of the sorted column by source row, read once per sort
+    // instead of twice per comparison; dropped when the source changes.
+    mutable QList<QVariant> keys_;
+    // Texts compare by their collation keys, made once with the keys.
+    mutable std::vector<std::optional<QCollatorSortKey>> textKeys_;
+    mutable int keysColumn_ = -1;
+    void dropKeys();
 };
 
 class TDBGrid : public QTableView {

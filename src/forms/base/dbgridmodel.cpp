@@ -8,6 +8,45 @@
 
 #include <QBrush>
 #include <algorithm>
+#include <optional>
+
+namespace {
+
+bool isNumber(TFieldType type)
+{
+    switch (type) {
+    case TFieldType::ftShortint:
+    case TFieldType::ftSmallint:
+    case TFieldType::ftInteger:
+    case TFieldType::ftLargeint:
+    case TFieldType::ftFloat: return true;
+    default: return false;
+    }
+}
+
+// Texts and numbers are the keys lookup lists have; a key of another type
+// is searched in the list instead.
+bool indexable(const TField &key)
+{
+    return key.DataType() == TFieldType::ftString || isNumber(key.DataType());
+}
+
+// A value as the key of a lookup list's index: equal when the list's search
+// would find one with the other (numbers as numbers, texts as written).
+std::optional<QString> indexKey(const TField &key, const QVariant &value)
+{
+    if (value.isNull() || !value.isValid())
+        return std::nullopt;
+    if (key.DataType() == TFieldType::ftString)
+        return value.toString();
+    try {
+        return QString::number(key.Coerce(value).toDouble(), 'g', 17);
+    } catch (const EModuleError &) {
+        return std::nullopt;
+    }
+}
+
+} // namespace
 
 TDBGridModel::TDBGridModel(QObject *parent) : QAbstractTableModel(parent) {}
 
@@ -85,6 +124,7 @@ void TDBGridModel::CreateColumnsFromFields()
 
 void TDBGridModel::ClearColumns()
 {
+    lookupIndexes_.clear();
     if (columns_.empty())
         return;
     beginRemoveColumns(QModelIndex(), 0, int(columns_.size()) - 1);
@@ -138,6 +178,32 @@ QString TDBGridModel::fieldText(int row, const TField &field) const
     return field.DisplayTextOf(value);
 }
 
+const TDBGridModel::LookupIndex *TDBGridModel::lookupIndex(const TDBGridColumn &column) const
+{
+    TDataSet *list = column.ListDataSet;
+    const TField *key = list->FindField(column.KeyField);
+    const TField *shown = list->FindField(column.ListField);
+    if (!key || !shown || !indexable(*key))
+        return nullptr;
+    auto it = std::find_if(lookupIndexes_.begin(), lookupIndexes_.end(), [&](const LookupIndex &i) {
+        return i.list == list && i.keyField == column.KeyField && i.listField == column.ListField;
+    });
+    // Reading the whole list changes its stamp: read first, then compare.
+    list->FetchAll();
+    if (it != lookupIndexes_.end() && it->stamp == list->ChangeStamp())
+        return &*it;
+    if (it == lookupIndexes_.end())
+        it = lookupIndexes_.insert(lookupIndexes_.end(), LookupIndex{list, column.KeyField, column.ListField, 0, {}});
+    it->texts.clear();
+    for (int r = 0; r < list->RowCount(); ++r) {
+        // The first row with a key is the one a search finds.
+        if (const auto k = indexKey(*key, list->RowValue(r, key->Index())); k && !it->texts.contains(*k))
+            it->texts.insert(*k, shown->TextOf(list->RowValue(r, shown->Index())));
+    }
+    it->stamp = list->ChangeStamp();
+    return &*it;
+}
+
 QString TDBGridModel::lookupText(const TDBGridColumn &column, const QVariant &key) const
 {
     TDataSet *list = column.ListDataSet;
@@ -146,6 +212,11 @@ QString TDBGridModel::lookupText(const TDBGridColumn &column, const QVariant &ke
     const TField *shown = list->FindField(column.ListField);
     if (!shown)
         return QString();
+    if (const LookupIndex *index = lookupIndex(column)) {
+        const auto k = indexKey(*list->FindField(column.KeyField), key);
+        const auto found = k ? index->texts.constFind(*k) : index->texts.constEnd();
+        return found != index->texts.constEnd() ? *found : shown->TextOf(QVariant());
+    }
     return shown->TextOf(list->Lookup(column.KeyField, key, column.ListField));
 }
 
@@ -382,10 +453,38 @@ Qt::ItemFlags TDBGridModel::flags(const QModelIndex &index) const
     return f;
 }
 
+bool TDBGridModel::canFetchMore(const QModelIndex &parent) const
+{
+    const TDataSet *ds = DataSet();
+    return !parent.isValid() && !updating_ && ds && ds->Active() && !ds->AllFetched();
+}
+
+void TDBGridModel::fetchMore(const QModelIndex &parent)
+{
+    // The rows arrive through RowsFetched.
+    if (canFetchMore(parent))
+        guarded([this] { DataSet()->FetchMore(); });
+}
+
+void TDBGridModel::SetFetchAll(bool fetchAll)
+{
+    fetchAll_ = fetchAll;
+    if (fetchAll_ && DataSet() && DataSet()->Active() && !DataSet()->AllFetched())
+        DataSet()->FetchAll(); // the rows arrive through RowsFetched
+}
+
 void TDBGridModel::Reload()
 {
+    TDataSet *ds = DataSet();
+    if (fetchAll_ && ds && ds->Active() && !ds->AllFetched()) {
+        // The fetch's own notice is this reload.
+        struct Hold {
+            int &count;
+            ~Hold() { --count; }
+        } hold{++updating_};
+        ds->FetchAll();
+    }
     beginResetModel();
-    const TDataSet *ds = DataSet();
     rowCount_ = ds && ds->Active() ? ds->RowCount() : 0;
     endResetModel();
     emit currentRowChanged(ds && ds->Active() ? ds->CurrentRow() : -1);
@@ -418,6 +517,22 @@ void TDBGridModel::DataSetChanged()
 {
     if (!updating_)
         Reload();
+}
+
+void TDBGridModel::RowsFetched(int first)
+{
+    if (updating_)
+        return;
+    const TDataSet *ds = DataSet();
+    const int rows = ds && ds->Active() ? ds->RowCount() : 0;
+    // Anything but rows added after those the views know is a reload.
+    if (first != rowCount_ || rows <= rowCount_) {
+        Reload();
+        return;
+    }
+    beginInsertRows(QModelIndex(), rowCount_, rows - 1);
+    rowCount_ = rows;
+    endInsertRows();
 }
 
 void TDBGridModel::DataSetScrolled()

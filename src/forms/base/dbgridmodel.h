@@ -7,6 +7,7 @@
 
 #include <QAbstractTableModel>
 #include <QColor>
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QVariant>
@@ -149,11 +150,17 @@ public:
     bool setData(const QModelIndex &index, const QVariant &value, int role = Qt::EditRole) override;
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
     Qt::ItemFlags flags(const QModelIndex &index) const override;
+    // Rows of the data set not read yet come as the view scrolls to them.
+    bool canFetchMore(const QModelIndex &parent) const override;
+    void fetchMore(const QModelIndex &parent) override;
 
     // Rereads everything (rows, captions).
     void Reload();
     // Lookup lists are not watched: after one reloads, its columns are repainted here.
     void LookupListChanged(const TDataSet *list);
+    // Every row of the data set is read whenever the rows are reread (a
+    // sort in the view orders all of them, not those read so far).
+    void SetFetchAll(bool fetchAll);
     // While updating, data set notices are held; EndUpdate rereads once.
     void BeginUpdate();
     void EndUpdate();
@@ -168,6 +175,7 @@ private:
     // TDataLink
     void ActiveChanged() override;
     void DataSetChanged() override;
+    void RowsFetched(int first) override;
     void DataSetScrolled() override;
     void RecordChanged(TField *field) override;
     void StateChanged() override;
@@ -180,10 +188,22 @@ private:
     bool isChecked(const TDBGridColumn &column, const TField &field, const QVariant &value) const;
     TDBGridRowStyle rowStyle(int row) const;
 
+    // The shown text of every key of a lookup list, made once per list and
+    // made again when the list changes (reopened, reloaded, edited).
+    struct LookupIndex {
+        const TDataSet *list = nullptr;
+        QString keyField, listField;
+        quint64 stamp = 0;
+        QHash<QString, QString> texts;
+    };
+    const LookupIndex *lookupIndex(const TDBGridColumn &column) const;
+    mutable std::vector<LookupIndex> lookupIndexes_;
+
     TDataSource *source_ = nullptr;
     std::vector<std::unique_ptr<TDBGridColumn>> columns_;
     // The rows the views know of; changes only with a reset.
     int rowCount_ = 0;
     bool readOnly_ = false;
+    bool fetchAll_ = false;
     int updating_ = 0;
 };

@@ -162,10 +162,12 @@ void TF_ManutencaoBrincos::FormShow()
     TCF_EntryGrid7::FormShow();
     arrangeToolBar();
     cxDateEditDataAbate->SetDate(QDate::currentDate());
-    DBLookupComboBoxEmpresa->SetKeyValue(EmpresaAtual());
+    // Asked once: the session's company does not change while the screen opens.
+    const int empresaAtual = EmpresaAtual();
+    DBLookupComboBoxEmpresa->SetKeyValue(empresaAtual);
     cds_Empresa.Open();
     // The list has just arrived: choose the session's company in it.
-    DBLookupComboBoxEmpresa->SetKeyValue(EmpresaAtual());
+    DBLookupComboBoxEmpresa->SetKeyValue(empresaAtual);
     B_LocalizaClick();
     Q_VerificaPermissao.Close();
     Q_VerificaPermissao.ParamByName(QStringLiteral("USUARIO")).SetAsString(UsuarioBanco());

@@ -6,6 +6,9 @@
 #include "data/errors.h"
 #include "data/helpers.h"
 
+#include <QSqlDriver>
+#include <functional>
+
 using namespace datatest;
 
 namespace {
@@ -505,4 +508,192 @@ TEST_F(DataSetTest, ANewRowTakesItsKeyFromTheSequence)
     EXPECT_EQ(cds.ApplyUpdates(0), 0);
     EXPECT_EQ(stored(100, "NOME").toString(), "Cem");
     EXPECT_EQ(cds.ChangeCount(), 0);
+}
+
+namespace {
+
+// 120 rows, IDs 1 to 120 in order: more than two batches of a query.
+class LargeResultTest : public DataSetTest {
+protected:
+    void SetUp() override
+    {
+        DataSetTest::SetUp();
+        for (int id = 4; id <= 120; ++id)
+            owner(QStringLiteral("INSERT INTO VORPA.TESTE_ITEM (ID, NOME, QTD) VALUES (%1, 'N%1', %1)").arg(id));
+        large.SetSQL(QStringLiteral("SELECT ID, NOME, QTD FROM VORPA.TESTE_ITEM ORDER BY ID"));
+    }
+
+    qlonglong roundTrips() { return lib->DBXConnection().driver()->property("roundTrips").toLongLong(); }
+
+    TQuery large{QStringLiteral("Q_Large")};
+};
+
+} // namespace
+
+TEST_F(LargeResultTest, AnOpenReadsOneBatchAndEachOperationReadsOnlyTheBatchesItNeeds)
+{
+    struct Case {
+        const char *name;
+        std::function<void(TQuery &)> operation;
+        int rowsRead;     // rows in memory afterwards
+        qlonglong trips;  // round trips of open and operation together
+        int recNo;
+    };
+    const std::vector<Case> cases = {
+        {"open", [](TQuery &) {}, 50, 2, 1},
+        {"a check of the first row", [](TQuery &q) { (void)q.IsEmpty(), (void)q.FieldByName("ID").AsInteger(); }, 50, 2, 1},
+        {"next up to the last row read", [](TQuery &q) { q.MoveBy(49); }, 50, 2, 50},
+        {"next past the last row read", [](TQuery &q) { q.MoveBy(50); }, 100, 3, 51},
+        {"record number", [](TQuery &q) { q.SetRecNo(101); }, 120, 4, 101},
+        {"locate in the second batch", [](TQuery &q) { q.Locate("ID", 75); }, 100, 3, 75},
+        {"locate of a missing key", [](TQuery &q) { q.Locate("ID", 999); }, 120, 4, 1},
+        {"lookup", [](TQuery &q) { (void)q.Lookup("ID", 110, "NOME"); }, 120, 4, 1},
+        {"last", [](TQuery &q) { q.Last(); }, 120, 4, 120},
+        {"record count", [](TQuery &q) { (void)q.RecordCount(); }, 120, 4, 1},
+        {"fetch more", [](TQuery &q) { q.FetchMore(); }, 100, 3, 1},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        large.Close();
+        const qlonglong before = roundTrips();
+        large.Open();
+        c.operation(large);
+        EXPECT_EQ(large.RowCount(), c.rowsRead);
+        EXPECT_EQ(large.AllFetched(), c.rowsRead == 120);
+        EXPECT_EQ(roundTrips() - before, c.trips);
+        EXPECT_EQ(large.RecNo(), c.recNo);
+        EXPECT_EQ(large.FieldByName("ID").AsInteger(), c.recNo);
+    }
+}
+
+TEST_F(LargeResultTest, WalkingReadsEveryRowOnceAcrossBatches)
+{
+    large.Open();
+    QList<qint64> ids;
+    for (large.First(); !large.Eof(); large.Next())
+        ids << large.FieldByName("ID").AsInteger();
+    ASSERT_EQ(ids.size(), 120);
+    for (int i = 0; i < ids.size(); ++i)
+        EXPECT_EQ(ids[i], i + 1);
+    EXPECT_EQ(large.RecNo(), 120);
+    EXPECT_EQ(large.RecordCount(), 120);
+    // Back from the end, through every batch.
+    int back = 0;
+    for (large.Last(); !large.Bof(); large.Prior())
+        ++back;
+    EXPECT_EQ(back, 120) << "119 moves, and the step that finds the beginning";
+    EXPECT_EQ(large.FieldByName("ID").AsInteger(), 1);
+}
+
+TEST_F(LargeResultTest, EditingAcrossTheBatchBoundaryKeepsTheRowsInOrder)
+{
+    large.Open();
+    // Deleting the last row read brings the next one in as the current row.
+    large.SetRecNo(50);
+    large.Delete();
+    EXPECT_EQ(large.FieldByName("ID").AsInteger(), 51);
+    EXPECT_EQ(large.RecNo(), 50);
+    // A new row appended goes after every row of the result.
+    large.Append();
+    large.FieldByName("ID").SetAsInteger(500);
+    large.FieldByName("NOME").SetAsString("Novo");
+    large.Post();
+    EXPECT_TRUE(large.AllFetched());
+    EXPECT_EQ(large.RecordCount(), 120);
+    EXPECT_EQ(large.RecNo(), 120);
+    EXPECT_EQ(large.RowValue(118, 0).toLongLong(), 120);
+    EXPECT_EQ(large.ChangeCount(), 2);
+    // Bookmarks of late rows work like any other.
+    large.Locate("ID", 99);
+    const TBookmark b = large.GetBookmark();
+    large.First();
+    large.GotoBookmark(b);
+    EXPECT_EQ(large.FieldByName("ID").AsInteger(), 99);
+    large.CancelUpdates();
+    EXPECT_EQ(large.RecordCount(), 120);
+    EXPECT_EQ(large.RowValue(49, 0).toLongLong(), 50);
+}
+
+TEST_F(LargeResultTest, ViewsHearOfRowsReadLaterAsRowsAddedAtTheEnd)
+{
+    struct FetchLink : TDataLink {
+        QList<int> fetched;
+        int changed = 0;
+        void RowsFetched(int first) override { fetched << first; }
+        void DataSetChanged() override { ++changed; }
+    } link;
+    TDataSource source(&large);
+    source.AddLink(&link);
+    large.Open();
+    large.FetchMore();
+    large.Last();
+    EXPECT_EQ(link.fetched, QList<int>({50, 100}));
+    EXPECT_EQ(link.changed, 0);
+    // Held while controls are disabled, told as a change afterwards.
+    large.Close();
+    large.Open();
+    large.DisableControls();
+    large.Last();
+    large.EnableControls();
+    EXPECT_EQ(link.fetched, QList<int>({50, 100}));
+    EXPECT_EQ(link.changed, 1);
+    source.RemoveLink(&link);
+}
+
+TEST_F(LargeResultTest, AClientDataSetHasEveryRowOfItsProvidersQuery)
+{
+    query.SetSQL(large.SQL());
+    cds.Open();
+    EXPECT_TRUE(cds.AllFetched());
+    EXPECT_EQ(cds.RowCount(), 120);
+    EXPECT_FALSE(query.Active());
+}
+
+TEST_F(LargeResultTest, RefreshRecordReadsOnlyTheRowByItsKey)
+{
+    query.SetSQL(large.SQL());
+    cds.Open();
+    cds.Locate("ID", 110);
+    owner("UPDATE VORPA.TESTE_ITEM SET QTD = 1100, NOME = 'Cento e dez' WHERE ID = 110");
+    owner("UPDATE VORPA.TESTE_ITEM SET QTD = 1090 WHERE ID = 109");
+    const qlonglong before = roundTrips();
+    cds.RefreshRecord();
+    EXPECT_EQ(roundTrips() - before, 2) << "one statement and one batch";
+    EXPECT_EQ(cds.FieldByName("NOME").AsString(), "Cento e dez");
+    EXPECT_DOUBLE_EQ(cds.FieldByName("QTD").AsFloat(), 1100);
+    EXPECT_DOUBLE_EQ(cds.RowValue(108, cds.FieldByName("QTD").Index()).toDouble(), 109) << "other rows stay as read";
+    // A parameter of the query reaches the narrowed statement too.
+    query.SetSQL("SELECT ID, NOME, QTD FROM VORPA.TESTE_ITEM WHERE QTD >= :MINIMO ORDER BY ID");
+    cds.Close();
+    cds.ParamByName("MINIMO").SetAsFloat(100);
+    cds.Open();
+    ASSERT_TRUE(cds.Locate("ID", 110));
+    owner("UPDATE VORPA.TESTE_ITEM SET QTD = 50 WHERE ID = 110");
+    cds.RefreshRecord();
+    EXPECT_FALSE(cds.Locate("ID", 110)) << "no longer one of the query's rows";
+    EXPECT_EQ(cds.RecordCount(), 20);
+}
+
+TEST_F(DataSetTest, FieldsAreFoundByNameWhateverTheCase)
+{
+    cds.Open();
+    const struct {
+        const char *name;
+        const char *found; // nullptr: not found
+    } cases[] = {{"NOME", "NOME"}, {"nome", "NOME"}, {"Qtd", "QTD"}, {"obs", "OBS"}, {"NOMES", nullptr}, {"", nullptr}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        TField *f = cds.FindField(c.name);
+        ASSERT_EQ(f != nullptr, c.found != nullptr);
+        if (f) {
+            EXPECT_EQ(f->FieldName(), c.found);
+        }
+    }
+    // Other columns replace the fields, and their names.
+    query.SetSQL("SELECT ID, NOME AS APELIDO FROM VORPA.TESTE_ITEM");
+    cds.Close();
+    cds.Open();
+    EXPECT_EQ(cds.FindField("NOME"), nullptr);
+    ASSERT_NE(cds.FindField("apelido"), nullptr);
+    EXPECT_EQ(cds.FindField("apelido")->Index(), 1);
 }

@@ -509,8 +509,6 @@ TEST_F(GridTest, RowStyleAndClickHooks)
     EXPECT_EQ(grid->FocusedColumn()->FieldName, QStringLiteral("ID_RACA"));
 }
 
-
-
 TEST_F(GridTest, RowsAreOneTextLineAndAMarginHigh)
 {
     for (const int points : {8, 10, 14}) {
@@ -572,6 +570,76 @@ TEST_F(GridTest, NumbersSitRightAndDatesUseTheWorkstationsSeparator)
     EXPECT_EQ(Qt::Alignment(cell(0, QStringLiteral("ATIVO")).data(Qt::TextAlignmentRole).toInt()), Qt::AlignCenter);
     QLocale::setDefault(savedLocale);
     FormatSettings() = saved;
+}
+
+TEST_F(GridTest, LookupTextsFollowTheListWhenItReopensOrChanges)
+{
+    const auto racaOf = [this](int id) { return grid->Model().FieldText(id - 1, QStringLiteral("ID_RACA")); };
+    const QString first = racaOf(1);
+    ASSERT_FALSE(first.isEmpty());
+    owner(QStringLiteral("UPDATE VORPA_PEC.RACA SET DESCRICAO = 'RACA RENOMEADA' WHERE ID_RACA = 1"));
+    EXPECT_EQ(racaOf(1), first) << "the list as read until it is read again";
+    racas.Close();
+    racas.Open();
+    EXPECT_EQ(racaOf(1), "RACA RENOMEADA");
+    // A change made in the list's rows shows at once.
+    ASSERT_TRUE(racas.Locate(QStringLiteral("ID_RACA"), 2));
+    racas.Edit();
+    racas.FieldByName(QStringLiteral("DESCRICAO")).SetAsString(QStringLiteral("EDITADA"));
+    racas.Post();
+    EXPECT_EQ(racaOf(2), "EDITADA");
+    // Keys match as numbers whatever their type; unknown keys and a closed list show nothing.
+    cds.Locate(QStringLiteral("ID"), 3);
+    cds.Edit();
+    cds.FieldByName(QStringLiteral("ID_RACA")).SetValue(2.0);
+    EXPECT_EQ(racaOf(3), "EDITADA");
+    cds.FieldByName(QStringLiteral("ID_RACA")).SetValue(999);
+    EXPECT_EQ(racaOf(3), "");
+    cds.Cancel();
+    racas.Close();
+    EXPECT_EQ(racaOf(1), "");
+    racas.Open();
+}
+
+TEST_F(GridTest, AGridOverALargeQueryReadsRowsAsItScrollsAndEveryRowToSort)
+{
+    for (int id = 4; id <= 120; ++id)
+        owner(QStringLiteral("INSERT INTO VORPA.TESTE_GRADE (ID, NOME) VALUES (%1, 'N%2')").arg(id).arg(id, 3, 10, QLatin1Char('0')));
+    TQuery large(QStringLiteral("Q_Large"));
+    large.SetSQL(QStringLiteral("SELECT ID, NOME FROM VORPA.TESTE_GRADE ORDER BY ID"));
+    TDataSource largeSource(&large);
+    TDBGrid view;
+    view.AddColumn(QStringLiteral("ID"));
+    view.AddColumn(QStringLiteral("NOME"));
+    view.SetDataSource(&largeSource);
+    large.Open();
+    EXPECT_EQ(view.DisplayRowCount(), 50);
+    ASSERT_TRUE(view.Model().canFetchMore(QModelIndex()));
+    view.Model().fetchMore(QModelIndex());
+    EXPECT_EQ(view.DisplayRowCount(), 100);
+    EXPECT_EQ(view.DisplayText(99, QStringLiteral("ID")), "100");
+    // The data set reading on its own shows too.
+    large.Last();
+    EXPECT_EQ(view.DisplayRowCount(), 120);
+    EXPECT_EQ(view.FocusedDisplayRow(), 119);
+    EXPECT_FALSE(view.Model().canFetchMore(QModelIndex()));
+    // A sort orders every row, also after the rows are read again.
+    large.Close();
+    large.Open();
+    EXPECT_EQ(view.DisplayRowCount(), 50);
+    view.SortByField(QStringLiteral("NOME"), Qt::DescendingOrder);
+    EXPECT_EQ(view.DisplayRowCount(), 120);
+    EXPECT_EQ(view.DisplayText(0, QStringLiteral("NOME")), "VACA BETA");
+    EXPECT_EQ(view.DisplayText(1, QStringLiteral("NOME")), "N120");
+    large.Close();
+    large.Open();
+    EXPECT_EQ(view.DisplayRowCount(), 120);
+    EXPECT_EQ(view.DisplayText(1, QStringLiteral("NOME")), "N120");
+    view.ClearSort();
+    large.Close();
+    large.Open();
+    EXPECT_EQ(view.DisplayRowCount(), 50);
+    view.SetDataSource(nullptr);
 }
 
 } // namespace

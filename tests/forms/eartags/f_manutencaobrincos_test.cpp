@@ -7,6 +7,14 @@
 
 #include <QHeaderView>
 
+#include <QPointer>
+#include <QSqlDriver>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QTabBar>
+#include <QTest>
+#include <memory>
+
 using namespace lotbrowsertest;
 
 TEST_F(BrowserTest, TheFirstShowArrangesTheScreenOnTodayAndTheSessionsCompany)
@@ -252,6 +260,29 @@ TEST_F(BrowserTest, ReorganizingRenumbersTheDayAndUndoingGivesTheNumbersBack)
     EXPECT_EQ(scripted.Messages()[1].text, "Reorganização desfeita com Sucesso!");
     EXPECT_EQ(scripted.Messages()[1].type, TMsgDlgType::Warning);
     EXPECT_EQ(sequences(), before);
+}
+
+TEST_F(BrowserTest, ASearchOnADayWithALongReorganizationHistoryReadsOneBatchOfIt)
+{
+    login(kOperador);
+    auto form = browse();
+    // Three whole-day reorganizations of every registration of company 1:
+    // far more history rows than one batch.
+    for (int batch = 1; batch <= 3; ++batch)
+        owner(QStringLiteral("INSERT INTO VORPA_PEC.HISTORICO_SEQ_REGISTRO_ABATE (ID_REGISTRO_ABATE, REORGANIZAR_SEQUENCIA, "
+                             "SEQUENCIA_ABATE_ANTERIOR, SEQUENCIA_ABATE_ATUAL, ID_REORGANIZACAO) "
+                             "SELECT ID_REGISTRO_ABATE, 1, SEQUENCIA_ABATE, SEQUENCIA_ABATE, %1 FROM VORPA_PEC.REGISTRO_ABATE "
+                             "WHERE CODIGO_EMPRESA = 1 AND DATA_ABATE = TO_DATE('05/03/2024','DD/MM/YYYY')")
+                  .arg(batch));
+    ASSERT_GT(owner(QStringLiteral("SELECT COUNT(*) FROM VORPA_PEC.HISTORICO_SEQ_REGISTRO_ABATE")).toInt(),
+              2 * TDataSet::kFetchBatch);
+    QSqlDriver *driver = lib->DBXConnection().driver();
+    QMetaObject::invokeMethod(driver, "resetCounters");
+    form->B_LocalizaClick();
+    // The lots, the unfinished-slaughter check (no row) and the history check: a statement each, one batch for rows.
+    EXPECT_EQ(driver->property("roundTrips").toLongLong(), 5);
+    EXPECT_TRUE(form->b_DesfazerReorganizacao->isEnabled());
+    EXPECT_EQ(form->Main_CDS.RecordCount(), 8);
 }
 
 TEST_F(BrowserTest, UndoingTheDaysOnlyReorganizationLeavesTheButtonAsItIsUntilTheNextSearch)
