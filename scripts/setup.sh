@@ -8,6 +8,7 @@ PACKAGES=(
   libsqlite3-dev sqlite3
   libcups2-dev
   libgtest-dev libgmock-dev poppler-utils
+  clang libclang-rt-14-dev
   xvfb xauth fonts-dejavu-core
 )
 

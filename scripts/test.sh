@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Sets everything up and runs the whole test suite (AddressSanitizer + UndefinedBehaviorSanitizer).
+# Sets everything up and runs the whole test suite (AddressSanitizer + UndefinedBehaviorSanitizer),
+# then each fuzz target for a short bounded time (scripts/fuzz.sh).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
@@ -10,3 +11,4 @@ export LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 export QT_QPA_PLATFORM=offscreen
 ctest --test-dir build-test --output-on-failure -j 2 "$@"
+bash scripts/fuzz.sh

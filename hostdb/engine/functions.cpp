@@ -67,10 +67,6 @@ enum : int {
     ORA_TRIM_SET = 30001,
 };
 
-// L in a number format: the host exposes no NLS_CURRENCY, so the
-// territory's symbol is fixed here.
-const QString kLocalCurrency = QStringLiteral("R$");
-
 // Longest result LPAD/RPAD build, as in PL/SQL's VARCHAR2.
 constexpr qint64 kMaxPadLength = 32767;
 
@@ -163,6 +159,7 @@ struct NlsParams {
     QString numericCharacters;
     QString currency;
     bool hasCurrency = false;
+    QString isoCurrency; // the code, e.g. "BRL"
 };
 
 [[noreturn]] void invalidNls()
@@ -223,7 +220,9 @@ NlsParams parseNlsParams(const QString &text)
             params.currency = value;
             params.hasCurrency = true;
         } else if (name == QLatin1String("NLS_ISO_CURRENCY")) {
-            // Only the C element uses it, and C is not implemented.
+            params.isoCurrency = isoCurrencyOf(value);
+            if (params.isoCurrency.isEmpty())
+                invalidNls();
         } else if (name == QLatin1String("NLS_DATE_LANGUAGE")) {
             const QString language = value.toUpper();
             if (language != QLatin1String("AMERICAN") && language != QLatin1String("ENGLISH"))
@@ -249,6 +248,9 @@ public:
         for (int k = 0; k < argc; ++k)
             args_.push_back(readValue(argv[k]));
     }
+    // A step of a longer evaluation: the result goes to `result`, read back as
+    // SQLite would hand it to the next function.
+    Call(std::vector<Value> args, FunctionHost *host, Value *result) : ctx_(nullptr), host_(host), args_(std::move(args)), result_(result) {}
 
     int count() const { return int(args_.size()); }
     const Value &arg(int k) const { return args_[size_t(k)]; }
@@ -286,7 +288,8 @@ public:
                                                                              : numericCharacters();
         chars.decimal = pair.at(0);
         chars.group = pair.at(1);
-        chars.currency = params && params->hasCurrency ? params->currency : kLocalCurrency;
+        chars.currency = params && params->hasCurrency ? params->currency : host_->nlsCurrencySymbol();
+        chars.isoCurrency = params && !params->isoCurrency.isEmpty() ? params->isoCurrency : isoCurrencyOf(host_->nlsIsoCurrencyTerritory());
         return chars;
     }
 
@@ -326,28 +329,63 @@ public:
         }
     }
 
-    void setNull() { sqlite3_result_null(ctx_); }
+    void setNull()
+    {
+        if (result_)
+            *result_ = Value();
+        else
+            sqlite3_result_null(ctx_);
+    }
     void setText(const QString &text)
     {
         if (text.isEmpty())
             return setNull();
+        if (result_) {
+            *result_ = Value();
+            result_->text = text;
+            const auto date = OraDate::fromStored(text);
+            result_->kind = date ? Kind::Date : Kind::Text;
+            if (date)
+                result_->date = *date;
+            return;
+        }
         const QByteArray utf8 = text.toUtf8();
         sqlite3_result_text(ctx_, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT);
     }
     void setText(const std::u32string &text) { setText(QString::fromStdU32String(text)); }
     void setNumber(const OraNumber &n)
     {
-        if (n.isInt)
+        if (result_) {
+            *result_ = Value();
+            result_->kind = Kind::Number;
+            result_->number = n;
+        } else if (n.isInt) {
             sqlite3_result_int64(ctx_, n.i);
-        else
+        } else {
             sqlite3_result_double(ctx_, n.d);
+        }
     }
     void setDate(const OraDate &d) { setText(d.toStored()); }
     void setBlob(const QByteArray &bytes)
     {
         if (bytes.isEmpty())
             return setNull();
+        if (result_) {
+            *result_ = Value();
+            result_->kind = Kind::Blob;
+            result_->blob = bytes;
+            return;
+        }
         sqlite3_result_blob(ctx_, bytes.constData(), int(bytes.size()), SQLITE_TRANSIENT);
+    }
+    void setValue(const Value &v)
+    {
+        switch (v.kind) {
+        case Kind::Null: return setNull();
+        case Kind::Number: return setNumber(v.number);
+        case Kind::Blob: return setBlob(v.blob);
+        default: return setText(v.text);
+        }
     }
 
 private:
@@ -367,6 +405,7 @@ private:
     QString numeric_;
     QString dateFormat_;
     QDate today_;
+    Value *result_ = nullptr;
 };
 
 std::u32string toChars(const QString &s) { return s.toStdU32String(); }
@@ -510,10 +549,193 @@ void oraMod(Call &c)
     c.setNumber(decimalResult(m.toDouble() - n.toDouble() * whole, places));
 }
 
+// LEAST and GREATEST compare in the type of the first argument, converting
+// the others to it, and answer in that type; any NULL makes the result NULL.
+void pickExtreme(Call &c, bool greatest)
+{
+    if (c.anyNull())
+        return c.setNull();
+    const Kind as = c.arg(0).kind;
+    switch (as) {
+    case Kind::Number: {
+        OraNumber best = c.toNumber(c.arg(0));
+        for (int k = 1; k < c.count(); ++k) {
+            const OraNumber n = c.toNumber(c.arg(k));
+            const bool less = n.isInt && best.isInt ? n.i < best.i : n.toDouble() < best.toDouble();
+            const bool more = n.isInt && best.isInt ? n.i > best.i : n.toDouble() > best.toDouble();
+            if (greatest ? more : less)
+                best = n;
+        }
+        return c.setNumber(best);
+    }
+    case Kind::Date: {
+        OraDate best = c.arg(0).date;
+        for (int k = 1; k < c.count(); ++k) {
+            const OraDate d = c.toDate(c.arg(k));
+            if (greatest ? d.totalSeconds() > best.totalSeconds() : d.totalSeconds() < best.totalSeconds())
+                best = d;
+        }
+        return c.setDate(best);
+    }
+    case Kind::Blob:
+        inconsistent("CHAR", Kind::Blob);
+    default: {
+        QString best = c.toText(c.arg(0));
+        for (int k = 1; k < c.count(); ++k) {
+            const QString t = c.toText(c.arg(k));
+            // Binary comparison, as NLS_COMP=BINARY does.
+            const int cmp = QString::compare(t, best, Qt::CaseSensitive);
+            if (greatest ? cmp > 0 : cmp < 0)
+                best = t;
+        }
+        return c.setText(best);
+    }
+    }
+}
+
+void oraLeast(Call &c) { pickExtreme(c, false); }
+void oraGreatest(Call &c) { pickExtreme(c, true); }
+
+// ---------------------------------------------------------------------------
+// Storing into a table column: what Oracle checks and rounds on INSERT and
+// UPDATE. Arguments: value, table ("VORPA.T"), column.
+
+struct DeclaredType {
+    enum Base { Other, Number, Text } base = Other;
+    int precision = -1;
+    int scale = 0;
+    int length = -1;
+};
+
+DeclaredType declaredType(const QString &decl)
+{
+    DeclaredType t;
+    const QString d = decl.trimmed().toUpper();
+    const int open = int(d.indexOf(QLatin1Char('(')));
+    const QString base = (open < 0 ? d : d.left(open)).trimmed();
+    QStringList sizes;
+    if (open >= 0 && d.endsWith(QLatin1Char(')')))
+        sizes = d.mid(open + 1, d.size() - open - 2).split(QLatin1Char(','));
+    bool okP = false, okS = false;
+    const int first = sizes.isEmpty() ? -1 : sizes[0].trimmed().toInt(&okP);
+    const int second = sizes.size() > 1 ? sizes[1].trimmed().toInt(&okS) : 0;
+    if (base == QLatin1String("NUMBER") || base == QLatin1String("NUMERIC") || base == QLatin1String("DECIMAL")) {
+        t.base = DeclaredType::Number;
+        if (okP) {
+            t.precision = first;
+            t.scale = okS ? second : 0;
+        }
+    } else if (base == QLatin1String("INTEGER") || base == QLatin1String("INT") || base == QLatin1String("SMALLINT")) {
+        t.base = DeclaredType::Number;
+        t.precision = 38;
+    } else if (base == QLatin1String("VARCHAR2") || base == QLatin1String("VARCHAR") || base == QLatin1String("CHAR")
+               || base == QLatin1String("NVARCHAR2") || base == QLatin1String("NCHAR")) {
+        t.base = DeclaredType::Text;
+        t.length = okP ? first : (base.endsWith(QLatin1String("CHAR")) && !base.contains(QLatin1String("VAR")) ? 1 : -1);
+    }
+    return t;
+}
+
+void oraStore(Call &c)
+{
+    const Value &v = c.arg(0);
+    if (v.isNull())
+        return c.setNull();
+    const QString table = c.toText(c.arg(1));
+    const QString name = c.toText(c.arg(2));
+    const DeclaredType type = declaredType(c.host()->declaredColumnType(table, name));
+    const QString column = QStringLiteral("\"%1\".\"%2\"").arg(table.contains(QLatin1Char('.')) ? table.section(QLatin1Char('.'), 0, 0) + QStringLiteral("\".\"") + table.section(QLatin1Char('.'), 1) : table, name);
+    switch (type.base) {
+    case DeclaredType::Number: {
+        if (v.kind == Kind::Blob)
+            inconsistent("NUMBER", Kind::Blob);
+        const OraNumber n = c.toNumber(v);
+        if (type.precision < 0)
+            return c.setNumber(n);
+        // Rounded to the scale first; what is left must fit the precision.
+        const DecimalDigits digits = DecimalDigits::of(n).rounded(type.scale);
+        if (!digits.isZero() && digits.point > type.precision - type.scale)
+            raise(1438, QStringLiteral("value larger than specified precision allowed for this column %1 (NUMBER(%2,%3))")
+                            .arg(column).arg(type.precision).arg(type.scale));
+        if (n.isInt && type.scale >= 0)
+            return c.setNumber(n);
+        return c.setNumber(digits.toNumber());
+    }
+    case DeclaredType::Text: {
+        if (type.length < 0 || v.kind == Kind::Blob)
+            break;
+        // The host's character set holds one character per byte, so the
+        // declared size counts characters.
+        const QString text = v.kind == Kind::Date ? v.text : c.toText(v);
+        const qsizetype actual = text.toStdU32String().size();
+        if (actual > type.length)
+            raise(12899, QStringLiteral("value too large for column %1 (actual: %2, maximum: %3)").arg(column).arg(actual).arg(type.length));
+        if (v.kind == Kind::Number)
+            return c.setText(text);
+        break;
+    }
+    case DeclaredType::Other:
+        break;
+    }
+    // Anything else is stored as it came.
+    switch (v.kind) {
+    case Kind::Number: return c.setNumber(v.number);
+    case Kind::Blob: return c.setBlob(v.blob);
+    default: return c.setText(v.text);
+    }
+}
+
+// NEXT_DAY(date, day): the first such weekday after the date, time kept.
+// The day is named in the session's date language (American): the full name
+// or its first three letters, anything after those ignored.
+void oraNextDay(Call &c)
+{
+    if (c.anyNull())
+        return c.setNull();
+    const OraDate date = c.toDate(c.arg(0));
+    const QString name = c.toText(c.arg(1)).trimmed().toUpper();
+    static const char *const days[] = {"MONDAY", "TUESDAY", "WEDNESDAY", "THURSDAY", "FRIDAY", "SATURDAY", "SUNDAY"};
+    int wanted = 0;
+    for (int k = 0; k < 7 && !wanted; ++k)
+        if (name.size() >= 3 && name.left(3) == QLatin1String(days[k]).left(3))
+            wanted = k + 1;
+    if (!wanted)
+        raise(1846, QStringLiteral("not a valid day of the week"));
+    const int today = date.date().dayOfWeek(); // 1 = Monday
+    int ahead = (wanted - today + 7) % 7;
+    if (ahead == 0)
+        ahead = 7;
+    c.setDate(OraDate::fromTotalSeconds(date.totalSeconds() + qint64(ahead) * 86400));
+}
+
 // ---------------------------------------------------------------------------
 // Strings
 
 void oraConcat(Call &c) { c.setText(c.toText(c.arg(0)) + c.toText(c.arg(1))); }
+
+// ORA_CHAIN(ops, a, b, c, ...): a left-deep chain of + - * / || taken left to
+// right, one operator character per step ('|' for ||), each step as its own function.
+void oraChain(Call &c)
+{
+    const QString ops = c.toText(c.arg(0));
+    if (ops.size() != c.count() - 2)
+        raise(ORA_INVALID_ARGUMENT_COUNT, QStringLiteral("invalid number of arguments"));
+    Value current = c.arg(1);
+    for (int k = 0; k < ops.size(); ++k) {
+        Value next;
+        Call step({current, c.arg(k + 2)}, c.host(), &next);
+        switch (ops[k].unicode()) {
+        case '+': oraAdd(step); break;
+        case '-': oraSub(step); break;
+        case '*': oraMul(step); break;
+        case '/': oraDiv(step); break;
+        case '|': oraConcat(step); break;
+        default: raise(ORA_INVALID_ARGUMENT_COUNT, QStringLiteral("invalid operator in a chain"));
+        }
+        current = next;
+    }
+    c.setValue(current);
+}
 
 bool sameNumber(const OraNumber &a, const OraNumber &b)
 {
@@ -1050,6 +1272,11 @@ const FunctionDef kFunctions[] = {
     {"ORA_MONTHS_BETWEEN", 2, 2, true, oraMonthsBetween},
     {"ORA_ADD_MONTHS", 2, 2, true, oraAddMonths},
     {"ORA_LAST_DAY", 1, 1, true, oraLastDay},
+    {"ORA_NEXT_DAY", 2, 2, true, oraNextDay},
+    {"ORA_LEAST", 1, -1, true, oraLeast},
+    {"ORA_GREATEST", 1, -1, true, oraGreatest},
+    {"ORA_STORE", 3, 3, true, oraStore},
+    {"ORA_CHAIN", 3, -1, true, oraChain},
     {"ORA_TO_CHAR", 1, 3, false, oraToChar},
     {"ORA_TO_NUMBER", 1, 3, false, oraToNumber},
     {"ORA_TO_DATE", 1, 3, false, oraToDate},

@@ -28,6 +28,10 @@ public:
     virtual QString user() = 0;                 // database user of the session
     virtual QString nlsNumericCharacters() = 0; // decimal then group character, e.g. ".,"
     virtual QString nlsDateFormat() = 0;        // e.g. "DD/MM/YYYY"
+    virtual QString nlsCurrencySymbol() = 0;    // NLS_CURRENCY, what L shows, e.g. "$"
+    virtual QString nlsIsoCurrencyTerritory() = 0; // NLS_ISO_CURRENCY, a territory name, e.g. "AMERICA"
+    // Declared type of a table column ("NUMBER(6,2)"), empty when unknown.
+    virtual QString declaredColumnType(const QString &sqliteTable, const QString &column) = 0;
     virtual qint64 nextval(const QString &sequence) = 0;  // "SCHEMA.NAME", throws DbError
     // Host package function by upper-case full name; throws DbError.
     virtual QVariant callFunction(const QString &name, const QVariantList &args) = 0;

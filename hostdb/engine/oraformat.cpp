@@ -316,6 +316,21 @@ std::optional<OraNumber> parsePlainNumber(const QString &text, QChar decimal)
 // ---------------------------------------------------------------------------
 // Number format models
 
+QString isoCurrencyOf(const QString &territory)
+{
+    static const struct { const char *territory; const char *code; } codes[] = {
+        {"AMERICA", "USD"}, {"ARGENTINA", "ARS"}, {"BRAZIL", "BRL"}, {"CANADA", "CAD"}, {"CHILE", "CLP"},
+        {"CHINA", "CNY"}, {"FRANCE", "EUR"}, {"GERMANY", "EUR"}, {"ITALY", "EUR"}, {"JAPAN", "JPY"},
+        {"MEXICO", "MXN"}, {"PARAGUAY", "PYG"}, {"PORTUGAL", "EUR"}, {"SPAIN", "EUR"},
+        {"UNITED KINGDOM", "GBP"}, {"URUGUAY", "UYU"},
+    };
+    const QString t = territory.trimmed().toUpper();
+    for (const auto &c : codes)
+        if (t == QLatin1String(c.territory))
+            return QLatin1String(c.code);
+    return QString();
+}
+
 namespace {
 
 struct NumberModel {
@@ -327,7 +342,8 @@ struct NumberModel {
     bool blankZero = false; // B
     bool dollar = false;
     Sign sign = Sign::Auto;
-    Currency local = Currency::None; // L
+    Currency local = Currency::None; // L or C
+    bool iso = false;                // C: the ISO code rather than the local symbol
     std::string integer;  // '9', '0' and ',' (any group separator), left to right
     std::string fraction; // '9' and '0' after the decimal character
     bool hasDecimal = false;
@@ -475,8 +491,10 @@ NumberModel parseNumberModel(const QString &model)
             m.blankZero = true;
             break;
         case 'L':
+        case 'C':
             if (m.local != NumberModel::Currency::None)
                 invalidNumberModel();
+            m.iso = c == 'C';
             if (stage == Stage::Prefix) {
                 m.local = NumberModel::Currency::Leading;
             } else {
@@ -484,7 +502,6 @@ NumberModel parseNumberModel(const QString &model)
                 stage = Stage::AfterDigits;
             }
             break;
-        case 'C':
         case 'U':
             unsupported(QStringLiteral("number format element %1").arg(QChar(c)));
         default:
@@ -501,6 +518,8 @@ NumberModel parseNumberModel(const QString &model)
     return m;
 }
 
+QString currencyOf(const NumberModel &m, const NumericChars &chars) { return m.iso ? chars.isoCurrency : chars.currency; }
+
 int displayWidth(const NumberModel &m, const NumericChars &chars)
 {
     int width = int(m.integer.size());
@@ -511,7 +530,7 @@ int displayWidth(const NumberModel &m, const NumericChars &chars)
     if (m.dollar)
         ++width;
     if (m.local != NumberModel::Currency::None)
-        width += int(chars.currency.size());
+        width += int(currencyOf(m, chars).size());
     // Without S, MI or PR one position is kept for the sign all the same.
     width += m.sign == NumberModel::Sign::Brackets ? 2 : 1;
     return width;
@@ -526,10 +545,10 @@ QString decorate(QString body, bool negative, const NumberModel &m, const Numeri
     if (m.dollar)
         prefix += QLatin1Char('$');
     if (m.local == NumberModel::Currency::Leading)
-        prefix += chars.currency;
+        prefix += currencyOf(m, chars);
     body = prefix + body;
     if (m.local == NumberModel::Currency::Trailing)
-        body += chars.currency;
+        body += currencyOf(m, chars);
 
     const QString minus = QStringLiteral("-");
     QString out;
@@ -803,10 +822,11 @@ OraNumber parseNumber(const QString &text, const QString &model, const NumericCh
     }
     if (m.dollar)
         takeFirst(QLatin1Char('$'));
-    if (m.local == NumberModel::Currency::Leading && !chars.currency.isEmpty() && s.startsWith(chars.currency))
-        s.remove(0, chars.currency.size());
-    if (m.local == NumberModel::Currency::Trailing && !chars.currency.isEmpty() && s.endsWith(chars.currency))
-        s.chop(chars.currency.size());
+    const QString currency = currencyOf(m, chars);
+    if (m.local == NumberModel::Currency::Leading && !currency.isEmpty() && s.startsWith(currency))
+        s.remove(0, currency.size());
+    if (m.local == NumberModel::Currency::Trailing && !currency.isEmpty() && s.endsWith(currency))
+        s.chop(currency.size());
 
     QString exponent;
     if (m.scientific) {

@@ -58,8 +58,13 @@ struct DecimalDigits {
 struct NumericChars {
     QChar decimal = QLatin1Char('.');
     QChar group = QLatin1Char(',');
-    QString currency;
+    QString currency;    // L
+    QString isoCurrency; // C, e.g. "USD"
 };
+
+// ISO currency code of a territory named in NLS_ISO_CURRENCY ("AMERICA" ->
+// "USD"); empty for a territory the stand-in does not know.
+QString isoCurrencyOf(const QString &territory);
 
 // Implicit text-to-number conversion: optional blanks, sign, digits with the
 // given decimal character, optional exponent. nullopt when not a number.

@@ -4,9 +4,14 @@
 #include <QRegularExpression>
 #include <QSet>
 
+#include <cmath>
+#include <cstdlib>
+
 namespace hostdb {
 
 namespace {
+
+constexpr int kMaxNesting = 500;
 
 // Words that end an expression or cannot be an unquoted alias.
 const QSet<QString> &reserved()
@@ -42,6 +47,24 @@ private:
     std::vector<Token> toks_;
     size_t p_ = 0;
     bool plsql_ = false;
+    int depth_ = 0;
+
+    // Every nested expression, subquery, operator in a chain and PL/SQL
+    // statement costs a level of recursion later on (translation, evaluation,
+    // destruction); refusing deep statements here keeps the caller's stack safe.
+    void deeper(int levels = 1)
+    {
+        depth_ += levels;
+        if (depth_ > kMaxNesting)
+            unsupported(QStringLiteral("statement nested deeper than %1 levels (parentheses, operators, subqueries or blocks)").arg(kMaxNesting));
+    }
+    struct Nest {
+        Parser &p;
+        int levels;
+        explicit Nest(Parser &parser, int initial = 1) : p(parser), levels(initial) { p.deeper(initial); }
+        ~Nest() { p.depth_ -= levels; }
+        void more() { p.deeper(); ++levels; }
+    };
 
     const Token &cur() const { return toks_[p_]; }
     const Token &peek(int k = 1) const { return toks_[std::min(p_ + k, toks_.size() - 1)]; }
@@ -205,6 +228,7 @@ StatementP Parser::statement()
 
 SelectP Parser::select()
 {
+    Nest nest(*this);
     SelectP first = queryBlock();
     for (;;) {
         QString setOp;
@@ -216,6 +240,7 @@ SelectP Parser::select()
             setOp = QStringLiteral("INTERSECT");
         else
             break;
+        nest.more();
         first->compound.emplace_back(setOp, queryBlock());
     }
     if (is("ORDER") && peek().is("BY")) {
@@ -328,6 +353,7 @@ void Parser::fromList(Select &s)
 
 TableRefP Parser::fromItem()
 {
+    Nest nest(*this, 0);
     TableRefP left = tablePrimary();
     for (;;) {
         QString type;
@@ -349,6 +375,7 @@ TableRefP Parser::fromItem()
             break;
         }
         expect("JOIN");
+        nest.more();
         auto j = std::make_unique<TableRef>();
         j->kind = TableRef::Join;
         j->joinType = type;
@@ -413,27 +440,38 @@ std::vector<OrderItem> Parser::orderList()
 
 // ------------------------------------------------------------ expressions
 
-ExprP Parser::expr() { return orExpr(); }
+ExprP Parser::expr()
+{
+    Nest nest(*this);
+    return orExpr();
+}
 
 ExprP Parser::orExpr()
 {
+    Nest nest(*this, 0);
     ExprP e = andExpr();
-    while (accept("OR"))
+    while (accept("OR")) {
+        nest.more();
         e = binary(QStringLiteral("OR"), std::move(e), andExpr());
+    }
     return e;
 }
 
 ExprP Parser::andExpr()
 {
+    Nest nest(*this, 0);
     ExprP e = notExpr();
-    while (accept("AND"))
+    while (accept("AND")) {
+        nest.more();
         e = binary(QStringLiteral("AND"), std::move(e), notExpr());
+    }
     return e;
 }
 
 ExprP Parser::notExpr()
 {
     if (is("NOT") && !peek().is("EXISTS")) {
+        Nest nest(*this);
         ++p_;
         auto e = make(Expr::Unary);
         e->text = QStringLiteral("NOT");
@@ -525,9 +563,11 @@ ExprP Parser::comparison()
 ExprP Parser::additive()
 {
     // Oracle gives ||, + and - the same precedence, left to right.
+    Nest nest(*this, 0);
     ExprP e = multiplicative();
     for (;;) {
         if (op("+") || op("-") || op("||")) {
+            nest.more();
             const QString o = toks_[p_++].text;
             e = binary(o, std::move(e), multiplicative());
         } else {
@@ -538,8 +578,10 @@ ExprP Parser::additive()
 
 ExprP Parser::multiplicative()
 {
+    Nest nest(*this, 0);
     ExprP e = unary();
     while (op("*") || op("/")) {
+        nest.more();
         const QString o = toks_[p_++].text;
         e = binary(o, std::move(e), unary());
     }
@@ -549,6 +591,7 @@ ExprP Parser::multiplicative()
 ExprP Parser::unary()
 {
     if (op("-") || op("+")) {
+        Nest nest(*this);
         const QString o = toks_[p_++].text;
         ExprP inner = unary();
         if (o == QLatin1String("+"))
@@ -573,6 +616,10 @@ ExprP Parser::primary()
     const Token &t = cur();
     switch (t.kind) {
     case Tok::Number: {
+        // NUMBER holds magnitudes below 1E126; a literal past that is refused, never infinity.
+        const double v = std::strtod(t.text.toLatin1().constData(), nullptr);
+        if (!std::isfinite(v) || std::fabs(v) >= 1e126)
+            raise(1426, QStringLiteral("numeric overflow (literal %1)").arg(t.text));
         auto e = make(Expr::Literal);
         e->text = t.text;
         ++p_;
@@ -714,6 +761,29 @@ ExprP Parser::functionCall(QStringList path, int begin)
         expect("FROM");
         e->args.push_back(expr());
         expectOp(")");
+        return e;
+    }
+    if (fn == QLatin1String("TRIM") && !op(")")) {
+        // TRIM(c FROM s) trims both ends, as BOTH does.
+        ExprP first = expr();
+        if (accept("FROM")) {
+            e->text = QStringLiteral("TRIMX");
+            auto mode = make(Expr::Literal);
+            mode->isString = true;
+            mode->text = QStringLiteral("BOTH");
+            e->args.push_back(std::move(mode));
+            e->args.push_back(std::move(first));
+            e->args.push_back(expr());
+            expectOp(")");
+            return e;
+        }
+        e->args.push_back(std::move(first));
+        while (acceptOp(","))
+            e->args.push_back(expr());
+        expectOp(")");
+        if (is("OVER"))
+            overClause(*e);
+        e->tokEnd = int(p_);
         return e;
     }
     if (fn == QLatin1String("CAST")) {
@@ -917,9 +987,10 @@ StatementP Parser::create()
             if (acceptOp("(")) {
                 QStringList parts;
                 do {
+                    const bool negative = !parts.isEmpty() && acceptOp("-");
                     if (cur().kind != Tok::Number)
                         fail(QStringLiteral("type size expected"));
-                    parts << toks_[p_++].text;
+                    parts << (negative ? QStringLiteral("-") : QString()) + toks_[p_++].text;
                     accept("BYTE");
                     accept("CHAR");
                 } while (acceptOp(","));
@@ -971,7 +1042,10 @@ StatementP Parser::create()
                 bool neg = acceptOp("-");
                 if (cur().kind != Tok::Number)
                     fail(QStringLiteral("number expected"));
-                const qint64 v = toks_[p_++].text.toLongLong();
+                bool ok = false;
+                const qint64 v = toks_[p_++].text.toLongLong(&ok);
+                if (!ok)
+                    raise(4002, QStringLiteral("sequence values of the stand-in database are whole numbers within 64 bits"));
                 return neg ? -v : v;
             };
             if (accept("START")) {
@@ -987,6 +1061,8 @@ StatementP Parser::create()
                 fail(QStringLiteral("sequence option expected"));
             }
         }
+        if (st->seqIncrement == 0)
+            raise(4002, QStringLiteral("INCREMENT must be a nonzero integer"));
         return st;
     }
     if (is("UNIQUE") || is("INDEX")) {
@@ -1027,11 +1103,16 @@ StatementP Parser::setRole()
     st->roleName = name();
     if (accept("IDENTIFIED")) {
         expect("BY");
-        // The password is an identifier, so it arrives upper-cased unless quoted.
-        if (cur().kind == Tok::Ident || cur().kind == Tok::QuotedIdent || cur().kind == Tok::Number)
+        // Passwords keep their letter case, quoted or not; an unquoted one is
+        // written as an identifier (a letter first, then letters, digits, _ $ #).
+        if (cur().kind == Tok::Ident) {
+            st->rolePassword = text_.mid(cur().pos, cur().end - cur().pos);
+            ++p_;
+        } else if (cur().kind == Tok::QuotedIdent) {
             st->rolePassword = toks_[p_++].text;
-        else
-            fail(QStringLiteral("password expected"));
+        } else {
+            raise(988, QStringLiteral("missing or invalid password(s)"));
+        }
     }
     return st;
 }
@@ -1134,6 +1215,7 @@ std::vector<PlStmtP> Parser::plStatements(std::initializer_list<const char *> te
 
 PlStmtP Parser::plStatement()
 {
+    Nest nest(*this);
     PlStmtP s;
     if (accept("NULL")) {
         s = std::make_unique<PlStmt>(PlStmt::Null);

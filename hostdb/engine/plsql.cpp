@@ -5,6 +5,8 @@
 #include "routines.h"
 #include "sessionprivate.h"
 
+#include <cmath>
+
 namespace hostdb {
 
 namespace {
@@ -248,10 +250,15 @@ void Runner::statement(const PlStmt &s)
         if (s.args.size() < 2)
             raise(ORA_PLSQL_ERROR, QStringLiteral("PLS-00306: wrong number or types of arguments in call to 'RAISE_APPLICATION_ERROR'"));
         const QVariantList v = evaluate({s.args[0].get(), s.args[1].get()}, false);
-        const int code = v.value(0).toInt();
-        if (code > -20000 || code < -20999)
-            raise(21000, QStringLiteral("error number argument to raise_application_error of %1 is out of range").arg(code));
-        throw DbError(-code, v.value(1).toString());
+        // The number is rounded to a whole number first, as PL/SQL's
+        // BINARY_INTEGER parameter does; only -20999..-20000 are the application's.
+        bool isNumber = false;
+        const double given = v.value(0).toDouble(&isNumber);
+        const double code = std::round(given);
+        if (!isNumber || !std::isfinite(code) || code > -20000 || code < -20999)
+            raise(21000, QStringLiteral("error number argument to raise_application_error of %1 is out of range")
+                             .arg(v.value(0).isValid() ? v.value(0).toString() : QStringLiteral("NULL")));
+        throw DbError(-int(code), v.value(1).toString());
     }
     case PlStmt::Assign: {
         auto rec = vars_.find(s.target[0]);

@@ -1,11 +1,14 @@
 #include "session.h"
 #include "error.h"
 #include "lexer.h"
+#include "oraformat.h"
 #include "parser.h"
 #include "routines.h"
 #include "sessionprivate.h"
 
+#include <QFile>
 #include <QFileInfo>
+#include <QUrl>
 #include <QMessageAuthenticationCode>
 #include <QMutex>
 #include <QRandomGenerator>
@@ -123,14 +126,18 @@ const QSet<QString> &hostSchemaNames()
 }
 } // namespace
 
-std::shared_ptr<Parsed> SessionPrivate::parse(const QString &text)
+std::shared_ptr<Parsed> SessionPrivate::parse(const QString &callerText)
 {
     {
         QMutexLocker lock(&cacheMutex);
-        auto it = parseCache().constFind(text);
+        auto it = parseCache().constFind(callerText);
         if (it != parseCache().constEnd())
             return *it;
     }
+    // The cache outlives the caller: a literal's text lives in the caller's
+    // library and goes away when that library is unloaded. Keep our own copy,
+    // and derive everything cached from it.
+    const QString text(callerText.constData(), callerText.size());
     auto parsed = std::make_shared<Parsed>();
     parsed->ast = parseStatement(text);
     parsed->bindOrder = bindNamesInOrder(text);
@@ -151,6 +158,7 @@ TranslateContext SessionPrivate::context(const std::function<std::optional<QStri
     TranslateContext ctx;
     ctx.hasColumn = [this](const QString &t, const QString &c) { return hasColumn(t, c); };
     ctx.columnKind = [this](const QString &t, const QString &c) { return columnKind(t, c); };
+    ctx.tableColumns = [this](const QString &t) { return tableColumnNames(t); };
     ctx.variable = variable;
     return ctx;
 }
@@ -164,18 +172,35 @@ bool SessionPrivate::hasColumn(const QString &table, const QString &column)
     auto it = columnCache.find(table);
     if (it == columnCache.end()) {
         QHash<QString, QString> cols;
+        QStringList order;
         sqlite3_stmt *st = nullptr;
-        if (sqlite3_prepare_v2(db, "SELECT name, type FROM pragma_table_info(?1)", -1, &st, nullptr) == SQLITE_OK) {
+        if (sqlite3_prepare_v2(db, "SELECT name, type FROM pragma_table_info(?1) ORDER BY cid", -1, &st, nullptr) == SQLITE_OK) {
             const QByteArray t = table.toUtf8();
             sqlite3_bind_text(st, 1, t.constData(), int(t.size()), SQLITE_TRANSIENT);
-            while (sqlite3_step(st) == SQLITE_ROW)
-                cols.insert(QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, 0))).toUpper(),
-                            QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, 1))));
+            while (sqlite3_step(st) == SQLITE_ROW) {
+                const QString name = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, 0))).toUpper();
+                cols.insert(name, QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, 1))));
+                order << name;
+            }
         }
         sqlite3_finalize(st);
         it = columnCache.insert(table, cols);
+        columnOrder.insert(table, order);
     }
     return it->contains(column.toUpper());
+}
+
+QStringList SessionPrivate::tableColumnNames(const QString &table)
+{
+    hasColumn(table, QString());
+    return columnOrder.value(table);
+}
+
+QString SessionPrivate::declaredColumnType(const QString &table, const QString &column)
+{
+    if (!hasColumn(table, column))
+        return QString();
+    return columnCache.value(table).value(column.toUpper());
 }
 
 std::optional<ColumnKind> SessionPrivate::columnKind(const QString &table, const QString &column)
@@ -225,6 +250,12 @@ void SessionPrivate::raiseSqlite(int rc, QString msg)
         raise(1400, QStringLiteral("cannot insert NULL into (%1)").arg(msg.mid(28)));
     if (msg.startsWith(QLatin1String("no such function: ")))
         raise(ORA_INVALID_IDENTIFIER, QStringLiteral("\"%1\": invalid identifier").arg(msg.mid(18)));
+    if (msg.contains(QLatin1String("parser stack overflow")) || msg.contains(QLatin1String("Expression tree is too large")))
+        unsupported(QStringLiteral("statement nested too deeply for the stand-in database (%1)").arg(msg));
+    if ((rc & 0xff) == SQLITE_READONLY)
+        raise(16000, QStringLiteral("database open for read-only access: %1").arg(path));
+    if (msg.contains(QLatin1String(" has no column named ")))
+        raise(ORA_INVALID_IDENTIFIER, QStringLiteral("\"%1\": invalid identifier").arg(msg.section(QLatin1String(" has no column named "), 1)));
     if ((rc & 0xff) == SQLITE_BUSY || (rc & 0xff) == SQLITE_LOCKED)
         raise(54, QStringLiteral("resource busy: %1").arg(msg));
     raise(604, QStringLiteral("error in the stand-in database: %1").arg(msg));
@@ -273,13 +304,12 @@ QDateTime SessionPrivate::sysdate()
 
 qint64 SessionPrivate::nextval(const QString &sequence)
 {
-    sqlite3_stmt *st = nullptr;
-    const char *sql = "UPDATE \"HOSTDB.SEQUENCES\" SET NEXT_VALUE = NEXT_VALUE + INCREMENT_BY WHERE SEQUENCE_NAME = ?1 RETURNING NEXT_VALUE - INCREMENT_BY";
-    if (sqlite3_prepare_v2(db, sql, -1, &st, nullptr) != SQLITE_OK)
-        raiseSqlite(sqlite3_errcode(db));
     const QByteArray name = sequence.toUpper().toUtf8();
+    sqlite3_stmt *st = nullptr;
+    if (sqlite3_prepare_v2(db, "SELECT NEXT_VALUE, INCREMENT_BY FROM \"HOSTDB.SEQUENCES\" WHERE SEQUENCE_NAME = ?1", -1, &st, nullptr) != SQLITE_OK)
+        raiseSqlite(sqlite3_errcode(db));
     sqlite3_bind_text(st, 1, name.constData(), int(name.size()), SQLITE_TRANSIENT);
-    const int rc = sqlite3_step(st);
+    int rc = sqlite3_step(st);
     if (rc != SQLITE_ROW) {
         const QString msg = QString::fromUtf8(sqlite3_errmsg(db));
         sqlite3_finalize(st);
@@ -287,11 +317,26 @@ qint64 SessionPrivate::nextval(const QString &sequence)
             raise(ORA_SEQUENCE_NOT_EXIST, QStringLiteral("sequence does not exist: %1").arg(sequence));
         raiseSqlite(rc, msg);
     }
-    const qint64 v = sqlite3_column_int64(st, 0);
-    while (sqlite3_step(st) == SQLITE_ROW) {
+    const bool whole = sqlite3_column_type(st, 0) == SQLITE_INTEGER && sqlite3_column_type(st, 1) == SQLITE_INTEGER;
+    const qint64 value = sqlite3_column_int64(st, 0);
+    const qint64 increment = sqlite3_column_int64(st, 1);
+    sqlite3_finalize(st);
+    // A sequence never repeats or wraps: past the last number it can hold it refuses.
+    qint64 next = 0;
+    if (!whole || increment == 0 || __builtin_add_overflow(value, increment, &next))
+        raise(8004, QStringLiteral("sequence %1.NEXTVAL exceeds the largest value the stand-in database holds and cannot be instantiated").arg(sequence));
+    if (sqlite3_prepare_v2(db, "UPDATE \"HOSTDB.SEQUENCES\" SET NEXT_VALUE = ?2 WHERE SEQUENCE_NAME = ?1", -1, &st, nullptr) != SQLITE_OK)
+        raiseSqlite(sqlite3_errcode(db));
+    sqlite3_bind_text(st, 1, name.constData(), int(name.size()), SQLITE_TRANSIENT);
+    sqlite3_bind_int64(st, 2, next);
+    rc = sqlite3_step(st);
+    if (rc != SQLITE_DONE) {
+        const QString msg = QString::fromUtf8(sqlite3_errmsg(db));
+        sqlite3_finalize(st);
+        raiseSqlite(rc, msg);
     }
     sqlite3_finalize(st);
-    return v;
+    return value;
 }
 
 QVariant SessionPrivate::callFunction(const QString &name, const QVariantList &args)
@@ -653,6 +698,7 @@ Result SessionPrivate::runDdl(const Statement &st)
         raiseSqlite(rc, msg);
     }
     columnCache.clear();
+    columnOrder.clear();
     return r;
 }
 
@@ -700,6 +746,58 @@ void keepFreedMemory()
 #endif
 }
 
+// Refuses what is not a stand-in database before SQLite would turn it into an empty one.
+void checkDatabaseFile(const QString &path)
+{
+    QFile f(path);
+    if (!QFileInfo(path).isFile())
+        raise(12154, QStringLiteral("could not resolve the connect identifier: %1 is not a database file").arg(path));
+    if (!f.open(QIODevice::ReadOnly))
+        raise(12154, QStringLiteral("cannot open database file %1: %2").arg(path, f.errorString()));
+    if (f.size() == 0)
+        raise(12154, QStringLiteral("%1 is an empty file, not a stand-in database (create one with hostdb init)").arg(path));
+    static const QByteArray kHeader("SQLite format 3", 16); // with its terminating zero
+    if (f.read(kHeader.size()) != kHeader)
+        raise(12154, QStringLiteral("%1 is not a stand-in database file").arg(path));
+}
+
+enum class OpenMode { ReadWrite, ReadOnly, Immutable };
+
+// Opens the file and sets the connection up; false when the file cannot be read this way.
+bool openFile(SessionPrivate &d, const QString &path, OpenMode mode)
+{
+    if (d.db) {
+        sqlite3_close_v2(d.db);
+        d.db = nullptr;
+    }
+    QUrl url = QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath());
+    if (mode != OpenMode::ReadWrite)
+        url.setQuery(mode == OpenMode::Immutable ? QStringLiteral("mode=ro&immutable=1") : QStringLiteral("mode=ro"));
+    const QByteArray uri = url.toEncoded();
+    const int flags = SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX | (mode == OpenMode::ReadWrite ? SQLITE_OPEN_READWRITE : SQLITE_OPEN_READONLY);
+    if (sqlite3_open_v2(uri.constData(), &d.db, flags, nullptr) != SQLITE_OK)
+        return false;
+    sqlite3_extended_result_codes(d.db, 1);
+    // A double-quoted name that matches nothing must fail, never turn into a string.
+    sqlite3_db_config(d.db, SQLITE_DBCONFIG_DQS_DML, 0, nullptr);
+    sqlite3_db_config(d.db, SQLITE_DBCONFIG_DQS_DDL, 0, nullptr);
+    sqlite3_busy_timeout(d.db, 10000);
+    const char *setup = mode == OpenMode::ReadWrite ? "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;" : "";
+    if (sqlite3_exec(d.db, setup, nullptr, nullptr, nullptr) != SQLITE_OK
+        || sqlite3_exec(d.db, "SELECT count(*) FROM sqlite_schema", nullptr, nullptr, nullptr) != SQLITE_OK)
+        return false;
+    sqlite3_stmt *st = nullptr;
+    bool ours = false;
+    if (sqlite3_prepare_v2(d.db, "SELECT count(*) FROM sqlite_schema WHERE name = 'DUAL'", -1, &st, nullptr) == SQLITE_OK
+        && sqlite3_step(st) == SQLITE_ROW)
+        ours = sqlite3_column_int(st, 0) == 1;
+    sqlite3_finalize(st);
+    if (!ours)
+        raise(12154, QStringLiteral("%1 is a database file, but not a stand-in database (no stand-in schema)").arg(path));
+    d.readOnly = mode != OpenMode::ReadWrite;
+    return true;
+}
+
 } // namespace
 
 std::unique_ptr<Session> Session::open(const QString &path, const QString &user, const QString &password)
@@ -708,20 +806,16 @@ std::unique_ptr<Session> Session::open(const QString &path, const QString &user,
     keepFreedMemory();
     if (!QFileInfo::exists(path))
         raise(12154, QStringLiteral("could not resolve the connect identifier: no database file %1").arg(path));
+    checkDatabaseFile(path);
     std::unique_ptr<Session> s(new Session());
     SessionPrivate *d = s->d_.get();
     d->path = path;
-    const QByteArray p = path.toUtf8();
-    const int rc = sqlite3_open_v2(p.constData(), &d->db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
-    if (rc != SQLITE_OK)
-        raise(12154, QStringLiteral("cannot open database file %1: %2").arg(path, QString::fromUtf8(sqlite3_errstr(rc))));
-    sqlite3_extended_result_codes(d->db, 1);
-    // A double-quoted name that matches nothing must fail, never turn into a string.
-    sqlite3_db_config(d->db, SQLITE_DBCONFIG_DQS_DML, 0, nullptr);
-    sqlite3_db_config(d->db, SQLITE_DBCONFIG_DQS_DDL, 0, nullptr);
-    sqlite3_busy_timeout(d->db, 10000);
-    d->exec("PRAGMA journal_mode=WAL");
-    d->exec("PRAGMA synchronous=NORMAL");
+    if (!openFile(*d, path, OpenMode::ReadWrite)) {
+        // A folder we may not write to: the lock and log files cannot be made
+        // beside the file, yet its content can still be read.
+        if (!openFile(*d, path, OpenMode::ReadOnly) && (QFileInfo::exists(path + QStringLiteral("-wal")) || !openFile(*d, path, OpenMode::Immutable)))
+            raise(12154, QStringLiteral("cannot open database file %1 (no access to the file or its folder)").arg(path));
+    }
     d->exec("PRAGMA case_sensitive_like=ON");
     registerOracleFunctions(d->db, d);
     sqlite3_create_function_v2(d->db, "ORA_SCALAR", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, nullptr, scalarStep, scalarFinal, nullptr);
@@ -771,6 +865,14 @@ Result Session::execute(const QString &oracleText, const Binds &binds)
             d_->nlsNumeric = st.settingValue;
         } else if (st.setting == QLatin1String("NLS_DATE_FORMAT")) {
             d_->nlsDate = st.settingValue;
+        } else if (st.setting == QLatin1String("NLS_CURRENCY")) {
+            if (st.settingValue.isEmpty() || st.settingValue.size() > 10)
+                raise(12705, QStringLiteral("invalid NLS_CURRENCY value"));
+            d_->nlsCurrency = st.settingValue;
+        } else if (st.setting == QLatin1String("NLS_ISO_CURRENCY")) {
+            if (isoCurrencyOf(st.settingValue).isEmpty())
+                raise(12705, QStringLiteral("invalid NLS_ISO_CURRENCY value"));
+            d_->nlsIsoCurrency = st.settingValue.toUpper();
         } else {
             unsupported(QStringLiteral("ALTER SESSION SET %1").arg(st.setting));
         }

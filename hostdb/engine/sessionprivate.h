@@ -32,6 +32,9 @@ public:
     QVariant company;   // as set by SET_EMPRESA
     QString nlsNumeric = QStringLiteral(".,");
     QString nlsDate = QStringLiteral("DD-MON-RR");
+    QString nlsCurrency = QStringLiteral("$");          // territory AMERICA, as the other defaults
+    QString nlsIsoCurrency = QStringLiteral("AMERICA");
+    bool readOnly = false; // opened from a folder it cannot write to
     bool explicitTx = false;
     qint64 clockOffsetSeconds = 0;
     bool clockLoaded = false;
@@ -43,6 +46,8 @@ public:
     QString user() override { return userName.isEmpty() ? QStringLiteral("HOSTDB") : userName; }
     QString nlsNumericCharacters() override { return nlsNumeric; }
     QString nlsDateFormat() override { return nlsDate; }
+    QString nlsCurrencySymbol() override { return nlsCurrency; }
+    QString nlsIsoCurrencyTerritory() override { return nlsIsoCurrency; }
     qint64 nextval(const QString &sequence) override;
     QVariant callFunction(const QString &name, const QVariantList &args) override;
 
@@ -63,6 +68,9 @@ public:
     bool hasColumn(const QString &table, const QString &column);
     std::optional<ColumnKind> columnKind(const QString &table, const QString &column);
     QHash<QString, QHash<QString, QString>> columnCache; // table -> column -> declared type
+    QHash<QString, QStringList> columnOrder;             // table -> columns in declared order
+    QStringList tableColumnNames(const QString &table);
+    QString declaredColumnType(const QString &table, const QString &column) override;
 
     // msg: the connection's message, read before anything else touches it.
     [[noreturn]] void raiseSqlite(int rc, QString msg = {});

@@ -5,6 +5,8 @@
 #include <QHash>
 #include <QSet>
 
+#include <algorithm>
+
 namespace hostdb {
 
 QString sqliteTableName(const QString &schema, const QString &name)
@@ -78,8 +80,9 @@ const QHash<QString, FnInfo> &functionTable()
         {QStringLiteral("SIGN"), {"sign", 1, 1, RK::Number}},
         {QStringLiteral("POWER"), {"power", 2, 2, RK::Number}},
         {QStringLiteral("SQRT"), {"sqrt", 1, 1, RK::Number}},
-        {QStringLiteral("GREATEST"), {"max", 2, -1, RK::Arg0}},
-        {QStringLiteral("LEAST"), {"min", 2, -1, RK::Arg0}},
+        {QStringLiteral("GREATEST"), {"ORA_GREATEST", 1, -1, RK::Arg0}},
+        {QStringLiteral("LEAST"), {"ORA_LEAST", 1, -1, RK::Arg0}},
+        {QStringLiteral("NEXT_DAY"), {"ORA_NEXT_DAY", 2, 2, RK::Date}},
         {QStringLiteral("CHR"), {"char", 1, 1, RK::Text}},
         {QStringLiteral("ASCII"), {"unicode", 1, 1, RK::Number}},
         {QStringLiteral("COUNT"), {"count", 0, 1, RK::Number, true}},
@@ -275,7 +278,17 @@ QString Gen::tableRef(const TableRef &t)
         return tableName(t.schema, t.name) + QStringLiteral(" AS ") + quoteId(alias);
     }
     case TableRef::Subquery: {
-        QString s = u'(' + select(*t.sub, false) + u')';
+        // An inline view sees only its own FROM, never the block it sits in.
+        std::vector<Scope> outer;
+        outer.swap(scopes);
+        QString s;
+        try {
+            s = u'(' + select(*t.sub, false) + u')';
+        } catch (...) {
+            scopes.swap(outer);
+            throw;
+        }
+        scopes.swap(outer);
         if (!t.alias.isEmpty())
             s += QStringLiteral(" AS ") + quoteId(t.alias);
         return s;
@@ -486,14 +499,19 @@ QString Gen::block(const Select &s, bool top, bool *hasLimit, bool ownOrder)
         }
         filters.push_back(c);
     }
+    // Oracle numbers the rows as they pass WHERE, before grouping, DISTINCT and
+    // ORDER BY. With any of those in the block the limit goes on an inner query
+    // over the block's FROM, which keeps the FROM item's name for the rest.
+    bool limitFirst = false;
     if (!limit.isEmpty()) {
-        bool agg = !s.groupBy.empty() || s.distinct;
+        bool agg = !s.groupBy.empty() || s.distinct || s.having || (ownOrder && !s.orderBy.empty());
         for (const auto &it : s.items)
             agg = agg || containsAggregate(it.expr.get());
-        if (agg)
-            unsupported(QStringLiteral("ROWNUM filter together with DISTINCT, GROUP BY or aggregates in one query block"));
-        if (ownOrder && !s.orderBy.empty())
-            unsupported(QStringLiteral("ROWNUM filter together with ORDER BY in one query block"));
+        if (agg) {
+            if (s.from.size() != 1 || s.from[0]->kind == TableRef::Join)
+                unsupported(QStringLiteral("ROWNUM filter together with DISTINCT, GROUP BY, aggregates or ORDER BY over a join"));
+            limitFirst = true;
+        }
     }
 
     QString out = QStringLiteral("SELECT ");
@@ -559,13 +577,22 @@ QString Gen::block(const Select &s, bool top, bool *hasLimit, bool ownOrder)
         if (!progress)
             raise(1416, QStringLiteral("two tables cannot be outer-joined to each other"));
     }
-    out += QStringLiteral(" FROM ") + from;
-
+    QString where;
     if (!filters.empty()) {
         QStringList w;
         for (const Expr *f : filters)
             w << (filters.size() > 1 ? u'(' + expr(*f) + u')' : expr(*f));
-        out += QStringLiteral(" WHERE ") + w.join(QStringLiteral(" AND "));
+        where = QStringLiteral(" WHERE ") + w.join(QStringLiteral(" AND "));
+    }
+    if (limitFirst) {
+        const TableRef &only = *s.from[0];
+        const QString alias = only.kind == TableRef::Table && only.alias.isEmpty() ? only.name : only.alias;
+        out += QStringLiteral(" FROM (SELECT * FROM ") + from + where + QStringLiteral(" LIMIT ") + limit + u')';
+        if (!alias.isEmpty())
+            out += QStringLiteral(" AS ") + quoteId(alias);
+        limit.clear();
+    } else {
+        out += QStringLiteral(" FROM ") + from + where;
     }
     if (!s.groupBy.empty()) {
         QStringList g;
@@ -746,6 +773,44 @@ QString Gen::expr(const Expr &e)
                                                   QStringLiteral(">"), QStringLiteral("<="), QStringLiteral(">=")};
         if (comparisons.contains(o))
             return comparison(e);
+        // Chains are written flat: SQLite's parser takes only a few dozen
+        // nested calls or parentheses.
+        if (o == QLatin1String("AND") || o == QLatin1String("OR")) {
+            std::vector<const Expr *> operands;
+            const Expr *x = &e;
+            for (; x->kind == Expr::Binary && x->text == o; x = x->args[0].get())
+                operands.push_back(x->args[1].get());
+            operands.push_back(x);
+            QStringList parts;
+            for (auto it = operands.rbegin(); it != operands.rend(); ++it)
+                parts << u'(' + expr(**it) + u')';
+            return u'(' + parts.join(u' ' + o + u' ') + u')';
+        }
+        static const QSet<QString> arithmetic = {QStringLiteral("+"), QStringLiteral("-"), QStringLiteral("*"),
+                                                 QStringLiteral("/"), QStringLiteral("||")};
+        if (arithmetic.contains(o) && e.args[0]->kind == Expr::Binary && arithmetic.contains(e.args[0]->text)) {
+            // ((a + b) * c) || d ... as ORA_CHAIN('+*|', a, b, c, d), evaluated left to right.
+            std::vector<const Expr *> operands;
+            QString ops;
+            const Expr *x = &e;
+            for (; x->kind == Expr::Binary && arithmetic.contains(x->text); x = x->args[0].get()) {
+                operands.push_back(x->args[1].get());
+                ops.prepend(x->text == QLatin1String("||") ? QLatin1Char('|') : x->text[0]);
+            }
+            operands.push_back(x);
+            std::reverse(operands.begin(), operands.end());
+            // SQLite takes at most 127 arguments: a long chain goes in links of 100 steps.
+            constexpr int kLink = 100;
+            QString current = expr(*operands[0]);
+            for (int from = 0; from < ops.size(); from += kLink) {
+                const int steps = std::min<int>(kLink, int(ops.size()) - from);
+                QStringList parts{quoteString(ops.mid(from, steps)), current};
+                for (int k = 0; k < steps; ++k)
+                    parts << expr(*operands[size_t(from + k + 1)]);
+                current = QStringLiteral("ORA_CHAIN(") + parts.join(QStringLiteral(", ")) + u')';
+            }
+            return current;
+        }
         const QString a = expr(*e.args[0]);
         const QString b = expr(*e.args[1]);
         if (o == QLatin1String("AND") || o == QLatin1String("OR"))
@@ -948,7 +1013,15 @@ KindLookup Gen::columnKind(const QStringList &p)
 
 KindLookup Gen::outputKind(const Select &s, const QString &name)
 {
-    // A compound query takes its column names from the first branch.
+    // A compound query takes its column names from the first branch. The
+    // view's items are looked up in its own FROM alone: the enclosing block,
+    // which holds the view, is not visible from inside it.
+    std::vector<Scope> outer;
+    outer.swap(scopes);
+    struct Restore {
+        std::vector<Scope> &scopes, &outer;
+        ~Restore() { scopes.swap(outer); }
+    } restore{scopes, outer};
     pushScope(s.from);
     KindLookup r;
     for (const SelectItem &item : s.items) {
@@ -1028,25 +1101,53 @@ Translation translateDml(const Statement &st, const TranslateContext &ctx)
     sc.aliases.insert(alias, sqliteTableName(st.schema, st.name));
     sc.tables << sqliteTableName(st.schema, st.name);
     g.scopes.push_back(sc);
+    // Every value written goes through ORA_STORE, which checks it against the
+    // column's declared size and rounds it to the column's scale, as Oracle does.
+    const QString target = sqliteTableName(st.schema, st.name);
+    const QStringList known = ctx.tableColumns ? ctx.tableColumns(target) : QStringList();
+    auto stored = [&](const QString &value, const QString &column) {
+        if (known.isEmpty())
+            return value;
+        return QStringLiteral("ORA_STORE(%1, %2, %3)").arg(value, quoteString(target), quoteString(column));
+    };
+    auto checkColumn = [&](const QString &column) {
+        if (!known.isEmpty() && !known.contains(column))
+            raise(ORA_INVALID_IDENTIFIER, QStringLiteral("\"%1\": invalid identifier").arg(column));
+    };
     switch (st.kind) {
     case Statement::Insert: {
         QString s = QStringLiteral("INSERT INTO ") + table;
-        if (!st.columns.isEmpty()) {
+        const QStringList columns = st.columns.isEmpty() ? known : st.columns;
+        for (const QString &c : columns)
+            checkColumn(c);
+        if (!columns.isEmpty()) {
             QStringList cols;
-            for (const auto &c : st.columns)
+            for (const auto &c : columns)
                 cols << quoteId(c);
             s += QStringLiteral(" (") + cols.join(QStringLiteral(", ")) + u')';
         }
         g.scopes.pop_back(); // the target is not visible to VALUES or the SELECT
         if (st.select) {
-            s += u' ' + g.select(*st.select, false);
+            const QString source = g.select(*st.select, false);
+            if (known.isEmpty()) {
+                s += u' ' + source;
+            } else {
+                // The query's columns by position, each stored into its target column.
+                QStringList names, vals;
+                for (int i = 0; i < columns.size(); ++i) {
+                    names << quoteId(QString::number(i + 1));
+                    vals << stored(QStringLiteral("\"ORA$SOURCE\".") + quoteId(QString::number(i + 1)), columns[i]);
+                }
+                s = QStringLiteral("WITH \"ORA$SOURCE\" (%1) AS (%2) %3 SELECT %4 FROM \"ORA$SOURCE\"")
+                        .arg(names.join(QStringLiteral(", ")), source, s, vals.join(QStringLiteral(", ")));
+            }
         } else {
-            if (!st.columns.isEmpty() && st.columns.size() != qsizetype(st.values.size()))
-                raise(st.columns.size() > qsizetype(st.values.size()) ? 947 : 913,
-                      st.columns.size() > qsizetype(st.values.size()) ? QStringLiteral("not enough values") : QStringLiteral("too many values"));
+            if (!columns.isEmpty() && columns.size() != qsizetype(st.values.size()))
+                raise(columns.size() > qsizetype(st.values.size()) ? 947 : 913,
+                      columns.size() > qsizetype(st.values.size()) ? QStringLiteral("not enough values") : QStringLiteral("too many values"));
             QStringList vals;
-            for (const auto &v : st.values)
-                vals << g.expr(*v);
+            for (size_t i = 0; i < st.values.size(); ++i)
+                vals << (columns.isEmpty() ? g.expr(*st.values[i]) : stored(g.expr(*st.values[i]), columns[qsizetype(i)]));
             s += QStringLiteral(" VALUES (") + vals.join(QStringLiteral(", ")) + u')';
         }
         g.tr.sql = s;
@@ -1058,7 +1159,8 @@ Translation translateDml(const Statement &st, const TranslateContext &ctx)
         for (const auto &a : st.set) {
             if (a.column.size() > 1 && a.column[0] != alias)
                 raise(ORA_INVALID_IDENTIFIER, QStringLiteral("\"%1\": invalid identifier").arg(a.column.join(u'.')));
-            sets << quoteId(a.column.last()) + QStringLiteral(" = ") + g.expr(*a.value);
+            checkColumn(a.column.last());
+            sets << quoteId(a.column.last()) + QStringLiteral(" = ") + stored(g.expr(*a.value), a.column.last());
         }
         s += sets.join(QStringLiteral(", "));
         if (st.where)

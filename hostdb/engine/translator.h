@@ -33,6 +33,8 @@ struct TranslateContext {
     // The declared kind of a table column, so expressions over columns report
     // their type even when no row comes back.
     std::function<std::optional<ColumnKind>(const QString &sqliteTable, const QString &column)> columnKind;
+    // The columns of a SQLite table in declared order; empty for an unknown table.
+    std::function<QStringList(const QString &sqliteTable)> tableColumns;
     // PL/SQL: is this path a variable? Returns its key ("V_X.FIELD", "SQL%FOUND").
     std::function<std::optional<QString>(const QStringList &path)> variable;
 };

@@ -6,7 +6,9 @@
 #include "forms/eartags/statements.h"
 #include "hostdb/engine/routines.h"
 
+#include <QCryptographicHash>
 #include <QDateTime>
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <functional>
@@ -1609,5 +1611,37 @@ TEST_P(CatalogueStatement, RunsWithOracleResults)
 
 INSTANTIATE_TEST_SUITE_P(Catalogue, CatalogueStatement, ::testing::ValuesIn(catalogue()),
                          [](const ::testing::TestParamInfo<Case> &info) { return std::string(info.param.name); });
+
+// The statement fuzzer starts from every fixed statement of the catalogue: its
+// corpus holds each one as a file named, as libFuzzer names them, by the SHA-1
+// of its bytes. HOSTDB_WRITE_FUZZ_SEEDS=1 writes the missing ones.
+TEST(CatalogueSeeds, EveryStatementSeedsTheStatementFuzzer)
+{
+    const QString folder = QStringLiteral(FUZZ_CORPUS_DIR "/statement");
+    const bool write = qEnvironmentVariableIntValue("HOSTDB_WRITE_FUZZ_SEEDS") == 1;
+    int seeds = 0;
+    for (const Case &c : catalogue()) {
+        QStringList texts;
+        for (const Step &step : c.before)
+            texts << step.sql;
+        if (!c.sql.isEmpty())
+            texts << c.sql;
+        for (const QString &text : texts) {
+            const QByteArray bytes = text.toUtf8();
+            const QString file = folder + u'/' + QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha1).toHex());
+            QFile f(file);
+            if (write && !f.exists()) {
+                ASSERT_TRUE(QDir().mkpath(folder));
+                ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+                f.write(bytes);
+                f.close();
+            }
+            ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << c.name << ": no seed " << file.toStdString() << " (run with HOSTDB_WRITE_FUZZ_SEEDS=1)";
+            EXPECT_EQ(f.readAll(), bytes) << c.name;
+            ++seeds;
+        }
+    }
+    EXPECT_GT(seeds, 0);
+}
 
 } // namespace

@@ -146,8 +146,8 @@ TEST_F(DialectTest, UnsupportedConstructsAreNamedNeverGuessed)
         {"SELECT ID FROM VORPA.T_LOTE FOR UPDATE", "FOR UPDATE"},
         {"MERGE INTO VORPA.T_LOTE USING DUAL ON (1=1) WHEN MATCHED THEN UPDATE SET NOME = 'x'", "MERGE"},
         {"SELECT ID, SUM(VALOR) OVER (ORDER BY ID ROWS BETWEEN 1 PRECEDING AND CURRENT ROW) FROM VORPA.T_LOTE", "window frame"},
-        {"SELECT ID FROM VORPA.T_LOTE WHERE ROWNUM <= 2 ORDER BY ID", "ROWNUM"},
-        {"SELECT COUNT(*) FROM VORPA.T_LOTE WHERE ROWNUM <= 2", "ROWNUM"},
+        {"SELECT COUNT(*) FROM VORPA.T_LOTE L, VORPA.T_DESTINO D WHERE L.ID_DESTINO = D.ID_DESTINO AND ROWNUM <= 2", "ROWNUM"},
+        {"SELECT L.ID FROM VORPA.T_LOTE L JOIN VORPA.T_DESTINO D ON L.ID_DESTINO = D.ID_DESTINO WHERE ROWNUM <= 2 ORDER BY 1", "ROWNUM"},
         {"SELECT q'[x]' FROM DUAL", "string literal"},
     };
     for (const auto &c : cases) {
@@ -378,4 +378,281 @@ TEST_F(DialectTest, TextComparedWithANumberExpressionIsConverted)
     EXPECT_EQ(one(QStringLiteral("SELECT CASE WHEN 1 = '1' THEN 1 ELSE 0 END FROM DUAL")).toInt(), 1);
     EXPECT_EQ(one(QStringLiteral("SELECT COUNT(*) FROM DUAL WHERE :MES = 1"), named({{"MES", QStringLiteral("1")}})).toInt(), 1);
     EXPECT_TRUE(error(lookup, named({{"campo", QStringLiteral("abc")}})).startsWith(QLatin1String("ORA-01722")));
+}
+
+TEST_F(DialectTest, RownumIsCountedBeforeAggregatesDistinctGroupingAndSorting)
+{
+    // Oracle numbers the rows as WHERE lets them through; grouping, DISTINCT
+    // and ORDER BY work on those rows afterwards.
+    const ValueCase values[] = {
+        {"SELECT COUNT(*) FROM VORPA.T_LOTE WHERE ROWNUM = 1", 1},
+        {"SELECT COUNT(*) FROM VORPA.T_LOTE WHERE ID > 100 AND ROWNUM = 1", 0},
+        {"SELECT COUNT(*) FROM VORPA.T_LOTE WHERE ROWNUM <= 3", 3},
+        {"SELECT COUNT(*) FROM VORPA.T_LOTE X WHERE X.ID > 1 AND ROWNUM < 10", 3},
+        {"SELECT MAX(ID) FROM (SELECT ID FROM VORPA.T_LOTE ORDER BY ID DESC) WHERE ROWNUM <= 2", 4},
+        {"SELECT MIN(ID) FROM (SELECT ID FROM VORPA.T_LOTE ORDER BY ID DESC) WHERE ROWNUM <= 2", 3},
+        {"SELECT COUNT(DISTINCT VORPA.T_LOTE.DIA) FROM VORPA.T_LOTE WHERE ROWNUM <= 4", 2},
+        {"SELECT SUM(VALOR) FROM VORPA.T_LOTE WHERE ROWNUM <= :N", 10.5},
+    };
+    const Binds n = named({{"N", 2}});
+    for (const auto &c : values)
+        expectValue(one(QString::fromUtf8(c.sql), n), c.expected, c.sql);
+
+    const auto grouped = rows(QStringLiteral("SELECT DIA, COUNT(*) FROM VORPA.T_LOTE WHERE ROWNUM <= 4 GROUP BY DIA HAVING COUNT(*) > 0 ORDER BY DIA"));
+    ASSERT_EQ(grouped.size(), 2u);
+    EXPECT_EQ(grouped[0][1].toInt() + grouped[1][1].toInt(), 4);
+    const auto sorted = rows(QStringLiteral("SELECT ID FROM VORPA.T_LOTE WHERE ROWNUM <= 2 ORDER BY ID DESC"));
+    ASSERT_EQ(sorted.size(), 2u) << "two rows taken, then sorted";
+    EXPECT_GT(sorted[0][0].toInt(), sorted[1][0].toInt());
+    EXPECT_EQ(rows(QStringLiteral("SELECT DISTINCT DIA FROM VORPA.T_LOTE WHERE ROWNUM <= 1")).size(), 1u);
+    // The "is there any row" idiom on an empty result.
+    EXPECT_EQ(one(QStringLiteral("SELECT COUNT(*) FROM VORPA.T_LOTE WHERE NOME = 'nenhum' AND ROWNUM = 1")).toInt(), 0);
+}
+
+TEST_F(DialectTest, WritesAreCheckedAndRoundedAsTheColumnsDeclare)
+{
+    owner->execute(QStringLiteral("CREATE TABLE VORPA.T_MEDIDA (ID NUMBER(10) PRIMARY KEY, INTEIRO NUMBER(6), PRECO NUMBER(5,2), "
+                                  "CODIGO VARCHAR2(5), SINAL CHAR(1), LIVRE NUMBER, CENTENAS NUMBER(4,-2), FRACAO NUMBER(2,4))"));
+    const struct {
+        const char *column;
+        QVariant value;    // bound
+        QVariant stored;   // what reads back when the write succeeds
+        const char *error; // prefix when the write fails
+    } cases[] = {
+        {"INTEIRO", 1.7, 2, nullptr},
+        {"INTEIRO", -1.5, -2, nullptr},
+        {"INTEIRO", 999999, 999999, nullptr},
+        {"INTEIRO", 999999.4, 999999, nullptr},
+        {"INTEIRO", 999999.5, QVariant(), "ORA-01438"},
+        {"INTEIRO", 1000000, QVariant(), "ORA-01438"},
+        {"INTEIRO", QStringLiteral("12"), 12, nullptr},
+        {"INTEIRO", QStringLiteral("doze"), QVariant(), "ORA-01722"},
+        {"PRECO", 123.456, 123.46, nullptr},
+        {"PRECO", 1.005, 1.01, nullptr},
+        {"PRECO", 999.994, 999.99, nullptr},
+        {"PRECO", 999.995, QVariant(), "ORA-01438"},
+        {"PRECO", -999.99, -999.99, nullptr},
+        {"PRECO", 0.001, 0, nullptr},
+        {"CENTENAS", 123456, 123500, nullptr},
+        {"CENTENAS", 999951, QVariant(), "ORA-01438"},
+        {"FRACAO", 0.0012, 0.0012, nullptr},
+        {"FRACAO", 0.012, QVariant(), "ORA-01438"},
+        {"LIVRE", 1.23456789, 1.23456789, nullptr},
+        {"CODIGO", QStringLiteral("ABCDE"), QStringLiteral("ABCDE"), nullptr},
+        {"CODIGO", QStringLiteral("ÇÃOÉÍ"), QStringLiteral("ÇÃOÉÍ"), nullptr},
+        {"CODIGO", QStringLiteral("ABCDEF"), QVariant(), "ORA-12899: value too large for column \"VORPA\".\"T_MEDIDA\".\"CODIGO\" (actual: 6, maximum: 5)"},
+        {"CODIGO", 123456, QVariant(), "ORA-12899: value too large for column \"VORPA\".\"T_MEDIDA\".\"CODIGO\" (actual: 6, maximum: 5)"},
+        {"CODIGO", 0.5, QStringLiteral(".5"), nullptr},
+        {"SINAL", QStringLiteral("S"), QStringLiteral("S"), nullptr},
+        {"SINAL", QStringLiteral("SN"), QVariant(), "ORA-12899"},
+    };
+    int id = 0;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.column) + " <- " + c.value.toString().toStdString());
+        ++id;
+        const QString insert = QStringLiteral("INSERT INTO VORPA.T_MEDIDA (ID, %1) VALUES (:ID, :V)").arg(QLatin1String(c.column));
+        const QString read = QStringLiteral("SELECT %1 FROM VORPA.T_MEDIDA WHERE ID = :ID").arg(QLatin1String(c.column));
+        const QString e = error(insert, named({{"ID", id}, {"V", c.value}}));
+        if (c.error) {
+            EXPECT_TRUE(e.startsWith(QString::fromUtf8(c.error))) << e;
+            EXPECT_TRUE(rows(QStringLiteral("SELECT ID FROM VORPA.T_MEDIDA WHERE ID = :ID"), named({{"ID", id}})).empty()) << "nothing stored";
+        } else {
+            ASSERT_EQ(e, QString());
+            expectValue(one(read, named({{"ID", id}})), c.stored, c.column);
+        }
+        // UPDATE follows the same rules and leaves the row as it was when refused.
+        owner->execute(QStringLiteral("INSERT INTO VORPA.T_MEDIDA (ID) VALUES (:ID)"), named({{"ID", 1000 + id}}));
+        const QString u = error(QStringLiteral("UPDATE VORPA.T_MEDIDA SET %1 = :V WHERE ID = :ID").arg(QLatin1String(c.column)),
+                                named({{"ID", 1000 + id}, {"V", c.value}}));
+        if (c.error) {
+            EXPECT_TRUE(u.startsWith(QString::fromUtf8(c.error))) << u;
+            EXPECT_FALSE(one(read, named({{"ID", 1000 + id}})).isValid());
+        } else {
+            ASSERT_EQ(u, QString());
+            expectValue(one(read, named({{"ID", 1000 + id}})), c.stored, c.column);
+        }
+    }
+    // Literals, INSERT ... SELECT and a block's DML go the same way.
+    const struct {
+        const char *sql;
+        const char *error;
+    } statements[] = {
+        {"INSERT INTO VORPA.T_MEDIDA (ID, CODIGO) VALUES (500, 'longo demais')", "ORA-12899"},
+        {"INSERT INTO VORPA.T_MEDIDA (ID, CODIGO) SELECT 501, NOME FROM VORPA.T_LOTE WHERE ID = 1", "ORA-12899"},
+        {"INSERT INTO VORPA.T_MEDIDA SELECT 502, 1, 1234.5, 'A', 'B', NULL, NULL, NULL FROM DUAL", "ORA-01438"},
+        {"BEGIN INSERT INTO VORPA.T_MEDIDA (ID, PRECO) VALUES (503, 5000); END;", "ORA-01438"},
+        {"INSERT INTO VORPA.T_MEDIDA (ID, NAO_EXISTE) VALUES (504, 1)", "ORA-00904: \"NAO_EXISTE\": invalid identifier"},
+        {"UPDATE VORPA.T_MEDIDA SET NAO_EXISTE = 1", "ORA-00904: \"NAO_EXISTE\": invalid identifier"},
+        {"INSERT INTO VORPA.T_MEDIDA VALUES (505, 1)", "ORA-00947"},
+    };
+    for (const auto &c : statements) {
+        const QString e = error(QString::fromUtf8(c.sql));
+        EXPECT_TRUE(e.startsWith(QLatin1String(c.error))) << c.sql << " -> " << e;
+    }
+    EXPECT_EQ(one(QStringLiteral("SELECT COUNT(*) FROM VORPA.T_MEDIDA WHERE ID BETWEEN 500 AND 599")).toInt(), 0);
+    owner->execute(QStringLiteral("INSERT INTO VORPA.T_MEDIDA SELECT 506, 7.5, 3.333, 'A', 'B', NULL, NULL, NULL FROM DUAL"));
+    const auto r = rows(QStringLiteral("SELECT INTEIRO, PRECO FROM VORPA.T_MEDIDA WHERE ID = 506"));
+    ASSERT_EQ(r.size(), 1u);
+    EXPECT_EQ(r[0][0].toInt(), 8);
+    EXPECT_DOUBLE_EQ(r[0][1].toDouble(), 3.33);
+}
+
+TEST_F(DialectTest, UnknownColumnOfAnInlineViewIsAnInvalidIdentifier)
+{
+    const struct {
+        const char *sql;
+        const char *column;
+    } cases[] = {
+        {"SELECT X FROM (SELECT X FROM DUAL)", "X"},
+        {"SELECT * FROM (SELECT ID, NOME_ERRADO FROM VORPA.T_LOTE) ORDER BY 1", "NOME_ERRADO"},
+        {"SELECT * FROM (SELECT * FROM (SELECT ZZ FROM VORPA.T_LOTE)) WHERE ZZ = 1", "ZZ"},
+        {"SELECT V.Y FROM (SELECT ID FROM VORPA.T_LOTE) V", "Y"},
+        {"SELECT NOME FROM (SELECT ID FROM VORPA.T_LOTE) V, VORPA.T_DESTINO D WHERE NOME = 'x'", "NOME"},
+        {"SELECT (SELECT W FROM (SELECT W FROM DUAL)) FROM DUAL", "W"},
+    };
+    for (const auto &c : cases) {
+        const QString e = error(QString::fromUtf8(c.sql));
+        EXPECT_TRUE(e.startsWith(QLatin1String("ORA-00904"))) << c.sql << " -> " << e;
+        EXPECT_TRUE(e.contains(QLatin1String(c.column))) << e;
+    }
+    // A known column of an inline view still resolves, with its type.
+    const Result r = owner->execute(QStringLiteral("SELECT NOME, N FROM (SELECT NOME, ID + 1 N FROM VORPA.T_LOTE) WHERE NOME = 'segundo'"));
+    ASSERT_EQ(r.rows.size(), 1u);
+    EXPECT_EQ(r.rows[0][1].toInt(), 3);
+    EXPECT_EQ(r.columns[1].kind, ColumnKind::Number);
+}
+
+TEST_F(DialectTest, DeepNestingIsRefusedWithAnErrorInsteadOfExhaustingTheStack)
+{
+    auto repeat = [](const QString &part, int times) {
+        QString s;
+        for (int i = 0; i < times; ++i)
+            s += part;
+        return s;
+    };
+    const struct {
+        const char *what;
+        QString sql;
+    } cases[] = {
+        {"nested parentheses", QStringLiteral("SELECT %1 1 %2 FROM DUAL").arg(repeat(QStringLiteral("("), 6900), repeat(QStringLiteral(")"), 6900))},
+        {"chained operators", QStringLiteral("SELECT 1 %1 FROM DUAL").arg(repeat(QStringLiteral("+ 1 "), 12500))},
+        {"chained conditions", QStringLiteral("SELECT 1 FROM DUAL WHERE 1 = 1 %1").arg(repeat(QStringLiteral("AND 1 = 1 "), 12500))},
+        {"nested subqueries", QStringLiteral("SELECT %1 1 FROM DUAL %2").arg(repeat(QStringLiteral("(SELECT "), 3650), repeat(QStringLiteral(" FROM DUAL)"), 3650))},
+        {"nested inline views", QStringLiteral("SELECT * FROM %1 SELECT 1 X FROM DUAL %2").arg(repeat(QStringLiteral("(SELECT * FROM "), 3650), repeat(QStringLiteral(")"), 3650))},
+        {"nested NOT", QStringLiteral("SELECT 1 FROM DUAL WHERE %1 1 = 1").arg(repeat(QStringLiteral("NOT "), 20000))},
+        {"nested signs", QStringLiteral("SELECT %1 ID FROM VORPA.T_LOTE").arg(repeat(QStringLiteral("- "), 20000))},
+        {"nested function calls", QStringLiteral("SELECT %1 1 %2 FROM DUAL").arg(repeat(QStringLiteral("NVL("), 5000), repeat(QStringLiteral(", 0)"), 5000))},
+        {"chained unions", QStringLiteral("SELECT 1 FROM DUAL %1").arg(repeat(QStringLiteral("UNION ALL SELECT 1 FROM DUAL "), 5000))},
+        {"nested IF", QStringLiteral("BEGIN %1 NULL; %2 END;").arg(repeat(QStringLiteral("IF 1 = 1 THEN "), 5000), repeat(QStringLiteral("END IF; "), 5000))},
+    };
+    for (const auto &c : cases) {
+        const QString e = error(c.sql);
+        EXPECT_TRUE(e.startsWith(QLatin1String("ORA-03001")) && e.contains(QLatin1String("nested deeper than"))) << c.what << " -> " << e.left(200);
+    }
+    // Nesting of a real statement's size still runs.
+    EXPECT_EQ(one(QStringLiteral("SELECT %1 1 %2 FROM DUAL").arg(repeat(QStringLiteral("("), 40), repeat(QStringLiteral(")"), 40))).toInt(), 1);
+    EXPECT_EQ(one(QStringLiteral("SELECT 0 %1 FROM DUAL").arg(repeat(QStringLiteral("+ 1 "), 150))).toInt(), 150);
+    EXPECT_EQ(one(QStringLiteral("SELECT %1 7 %2 FROM DUAL").arg(repeat(QStringLiteral("NVL("), 20), repeat(QStringLiteral(", 0)"), 20))).toInt(), 7);
+    EXPECT_EQ(one(QStringLiteral("SELECT 'x' %1 FROM DUAL").arg(repeat(QStringLiteral("|| NULL || 'y' "), 200))).toString(), QStringLiteral("x") + repeat(QStringLiteral("y"), 200));
+    EXPECT_EQ(one(QStringLiteral("SELECT (10 - 2) * 3 / 4 || '!' FROM DUAL")).toString(), QStringLiteral("6!"));
+    EXPECT_EQ(one(QStringLiteral("SELECT TO_CHAR(DATE '2024-03-05' + 1 - 0.5 + 0.5, 'YYYY-MM-DD') FROM DUAL")).toString(), QStringLiteral("2024-03-06"));
+    EXPECT_EQ(one(QStringLiteral("SELECT COUNT(*) FROM DUAL WHERE 1 = 1 %1").arg(repeat(QStringLiteral("AND 1 = 1 "), 300))).toInt(), 1);
+    EXPECT_EQ(one(QStringLiteral("SELECT COUNT(*) FROM DUAL WHERE 1 = 0 %1 OR 2 = 2").arg(repeat(QStringLiteral("OR 1 = 0 "), 300))).toInt(), 1);
+}
+
+TEST_F(DialectTest, NumericLiteralsBeyondNumberAreRefused)
+{
+    const ValueCase fine[] = {
+        {"SELECT 9.99E125 / 1E125 FROM DUAL", 9.99},
+        {"SELECT 1E-999 FROM DUAL", 0},
+        {"SELECT -1.5E3 FROM DUAL", -1500},
+    };
+    for (const auto &c : fine)
+        expectValue(one(QString::fromUtf8(c.sql)), c.expected, c.sql);
+    for (const char *sql : {"SELECT 1e999 FROM DUAL", "SELECT -1E999 FROM DUAL", "SELECT 1E126 FROM DUAL", "SELECT 1 FROM DUAL WHERE 2 < 1e400"}) {
+        const QString e = error(QString::fromUtf8(sql));
+        EXPECT_TRUE(e.startsWith(QLatin1String("ORA-01426"))) << sql << " -> " << e;
+    }
+}
+
+TEST_F(DialectTest, SequencesRefuseAZeroIncrementAndNeverWrap)
+{
+    EXPECT_TRUE(error(QStringLiteral("CREATE SEQUENCE VORPA.SQ_ZERO INCREMENT BY 0")).startsWith(QLatin1String("ORA-04002")));
+    EXPECT_TRUE(error(QStringLiteral("CREATE SEQUENCE VORPA.SQ_HUGE START WITH 99999999999999999999")).startsWith(QLatin1String("ORA-04002")));
+    const struct {
+        const char *ddl;
+        const char *next;
+        qint64 first;
+        qint64 step;
+    } cases[] = {
+        {"CREATE SEQUENCE VORPA.SQ_TOPO START WITH 9223372036854775805 INCREMENT BY 1", "SELECT VORPA.SQ_TOPO.NEXTVAL FROM DUAL", 9223372036854775805LL, 1},
+        {"CREATE SEQUENCE VORPA.SQ_FUNDO START WITH -9223372036854775806 INCREMENT BY -1", "SELECT VORPA.SQ_FUNDO.NEXTVAL FROM DUAL", -9223372036854775806LL, -1},
+    };
+    for (const auto &c : cases) {
+        owner->execute(QString::fromLatin1(c.ddl));
+        const QString next = QString::fromLatin1(c.next);
+        EXPECT_EQ(one(next).toLongLong(), c.first) << c.ddl;
+        EXPECT_EQ(one(next).toLongLong(), c.first + c.step) << c.ddl;
+        for (int i = 0; i < 2; ++i) {
+            const QString e = error(next);
+            EXPECT_TRUE(e.startsWith(QLatin1String("ORA-08004"))) << c.ddl << " -> " << e;
+        }
+    }
+}
+
+TEST_F(DialectTest, OracleFunctionsOfTheReferenceExamples)
+{
+    const ValueCase cases[] = {
+        // LEAST and GREATEST compare in the first argument's type.
+        {"SELECT LEAST(1, '2.1', '.000832') FROM DUAL", 0.000832},
+        {"SELECT LEAST(10, '5') FROM DUAL", 5},
+        {"SELECT GREATEST(10, '5') FROM DUAL", 10},
+        {"SELECT GREATEST('10', 5) FROM DUAL", QStringLiteral("5")},
+        {"SELECT LEAST('HARRY', 'HARRIOT', 'HAROLD') FROM DUAL", QStringLiteral("HAROLD")},
+        {"SELECT GREATEST('HARRY', 'HARRIOT', 'HAROLD') FROM DUAL", QStringLiteral("HARRY")},
+        {"SELECT GREATEST(1, NULL, 3) FROM DUAL", QVariant()},
+        {"SELECT GREATEST(VALOR, 8) FROM VORPA.T_LOTE WHERE ID = 1", 10.5},
+        {"SELECT TO_CHAR(GREATEST(DIA, DATE '2024-03-06'), 'YYYY-MM-DD') FROM VORPA.T_LOTE WHERE ID = 1", QStringLiteral("2024-03-06")},
+        // TRIM(c FROM s) trims both ends.
+        {"SELECT TRIM('0' FROM '0009872348900') FROM DUAL", QStringLiteral("98723489")},
+        {"SELECT TRIM(' ' FROM '  a b  ') FROM DUAL", QStringLiteral("a b")},
+        {"SELECT TRIM(NULL FROM 'abc') FROM DUAL", QVariant()},
+        // NEXT_DAY: the first such weekday after the date, time kept.
+        {"SELECT TO_CHAR(NEXT_DAY(DATE '2024-03-05', 'FRIDAY'), 'YYYY-MM-DD') FROM DUAL", QStringLiteral("2024-03-08")},
+        {"SELECT TO_CHAR(NEXT_DAY(DATE '2024-03-05', 'tue'), 'YYYY-MM-DD') FROM DUAL", QStringLiteral("2024-03-12")},
+        {"SELECT TO_CHAR(NEXT_DAY(TO_DATE('2024-03-09 14:30','YYYY-MM-DD HH24:MI'), 'Sunday'), 'YYYY-MM-DD HH24:MI') FROM DUAL", QStringLiteral("2024-03-10 14:30")},
+        {"SELECT NEXT_DAY(NULL, 'MONDAY') FROM DUAL", QVariant()},
+        // C: the ISO currency of the session (territory AMERICA) or of the NLS argument.
+        {"SELECT TO_CHAR(1234, 'FMC9999') FROM DUAL", QStringLiteral("USD1234")},
+        {"SELECT TO_CHAR(1234.5, 'FM9999.99C') FROM DUAL", QStringLiteral("1234.5USD")},
+        {"SELECT TO_CHAR(1234, 'C9999', 'NLS_ISO_CURRENCY=BRAZIL') FROM DUAL", QStringLiteral(" BRL1234")},
+        {"SELECT TO_NUMBER('USD12', 'C99') FROM DUAL", 12},
+        // L: the session's currency symbol.
+        {"SELECT TO_CHAR(5, 'FML9') FROM DUAL", QStringLiteral("$5")},
+        {"SELECT TO_CHAR(5, 'FML9', 'NLS_CURRENCY=''R$''') FROM DUAL", QStringLiteral("R$5")},
+    };
+    for (const auto &c : cases)
+        expectValue(one(QString::fromUtf8(c.sql)), c.expected, c.sql);
+
+    const struct {
+        const char *sql;
+        const char *prefix;
+    } errors[] = {
+        {"SELECT LEAST(1, 'x') FROM DUAL", "ORA-01722"},
+        {"SELECT TRIM('ab' FROM 'abc') FROM DUAL", "ORA-30001"},
+        {"SELECT NEXT_DAY(DATE '2024-03-05', 'XYZ') FROM DUAL", "ORA-01846"},
+        {"SELECT NEXT_DAY(DATE '2024-03-05', 'MO') FROM DUAL", "ORA-01846"},
+        {"SELECT TO_CHAR(1, 'C9', 'NLS_ISO_CURRENCY=ATLANTIDA') FROM DUAL", "ORA-12702"},
+        {"ALTER SESSION SET NLS_ISO_CURRENCY = ATLANTIDA", "ORA-12705"},
+    };
+    for (const auto &c : errors) {
+        const QString e = error(QString::fromUtf8(c.sql));
+        EXPECT_TRUE(e.startsWith(QLatin1String(c.prefix))) << c.sql << " -> " << e;
+    }
+
+    // The session's settings change what L and C show.
+    owner->execute(QStringLiteral("ALTER SESSION SET NLS_CURRENCY = 'R$'"));
+    owner->execute(QStringLiteral("ALTER SESSION SET NLS_ISO_CURRENCY = BRAZIL"));
+    EXPECT_EQ(one(QStringLiteral("SELECT TO_CHAR(5, 'FML9') || ' ' || TO_CHAR(5, 'FMC9') FROM DUAL")).toString(), QStringLiteral("R$5 BRL5"));
+    EXPECT_EQ(one(QStringLiteral("SELECT TO_NUMBER('R$7', 'L9') FROM DUAL")).toInt(), 7);
 }

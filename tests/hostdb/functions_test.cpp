@@ -24,6 +24,9 @@ public:
     QString user() override { return QStringLiteral("TESTER"); }
     QString nlsNumericCharacters() override { return numeric; }
     QString nlsDateFormat() override { return dateFormat; }
+    QString nlsCurrencySymbol() override { return currency; }
+    QString nlsIsoCurrencyTerritory() override { return isoTerritory; }
+    QString declaredColumnType(const QString &table, const QString &column) override { return columnTypes.value(table + u'.' + column); }
     qint64 nextval(const QString &sequence) override
     {
         if (sequence != QLatin1String("APP.SEQ_ORDERS"))
@@ -41,6 +44,9 @@ public:
 
     QString numeric = QStringLiteral(".,");
     QString dateFormat = QStringLiteral("DD/MM/YYYY");
+    QString currency = QStringLiteral("R$");
+    QString isoTerritory = QStringLiteral("BRAZIL");
+    QHash<QString, QString> columnTypes; // "SCHEMA.TABLE.COLUMN" -> declared type
     qint64 counter = 0;
     QVariantList lastArgs;
     QHash<QString, std::function<QVariant(const QVariantList &)>> functions;
@@ -631,7 +637,7 @@ TEST_F(FunctionsToCharNumber, InvalidModelsAndValues)
         {"ORA_TO_CHAR(5, 'S99MI')", error("ORA-01481")},
         {"ORA_TO_CHAR(5, '9X')", error("ORA-01481")},
         {"ORA_TO_CHAR(5, 'FM')", error("ORA-01481")},
-        {"ORA_TO_CHAR(5, 'C999')", error("ORA-03001")},
+        {"ORA_TO_CHAR(5, 'C999')", text("   BRL5")},
         {"ORA_TO_CHAR('abc', '999')", error("ORA-01722")},
         {"ORA_TO_CHAR(5, '9', 'NLS_FOO=''x''')", error("ORA-12702")},
         {"ORA_TO_CHAR(5, '9', 'NLS_NUMERIC_CHARACTERS=''..''')", error("ORA-12702")},

@@ -117,3 +117,27 @@ TEST_F(PlsqlTest, ConstructsOutsideTheSubsetAreNamed)
     }
     EXPECT_TRUE(error(QStringLiteral("BEGIN NULL END;")).startsWith(QLatin1String("ORA-00900")));
 }
+
+TEST_F(PlsqlTest, ApplicationErrorNumbersOutsideTheirRangeAreRefused)
+{
+    const struct {
+        const char *number;
+        const char *expected; // whole text or prefix
+    } cases[] = {
+        {"-20000", "ORA-20000: motivo"},
+        {"-20999", "ORA-20999: motivo"},
+        {"-20500.7", "ORA-20501: motivo"},
+        {"'-20001'", "ORA-20001: motivo"},
+        {"-19999", "ORA-21000"},
+        {"-21000", "ORA-21000"},
+        {"20001", "ORA-21000"},
+        {"0", "ORA-21000"},
+        {"NULL", "ORA-21000"},
+        {"1E100", "ORA-21000"},
+        {"-1E100", "ORA-21000"},
+    };
+    for (const auto &c : cases) {
+        const QString e = error(QStringLiteral("BEGIN RAISE_APPLICATION_ERROR(%1, 'motivo'); END;").arg(QLatin1String(c.number)));
+        EXPECT_TRUE(e.startsWith(QLatin1String(c.expected))) << c.number << " -> " << e;
+    }
+}

@@ -1,7 +1,13 @@
 // Logins, the application role, bookkeeping privacy and concurrency.
 #include "engine_fixture.h"
 
+#include <QFile>
+#include <QFileInfo>
 #include <sqlite3.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
 
 using namespace hostdb;
 using hostdb::test::EngineTest;
@@ -123,4 +129,147 @@ TEST_F(EngineTest, ServerClockCanBeShifted)
         const QDateTime server = session->execute(QStringLiteral("SELECT SYSDATE \"Data\" FROM DUAL")).rows[0][0].toDateTime();
         EXPECT_NEAR(QDateTime::currentDateTime().secsTo(server), shift, 5);
     }
+}
+
+TEST_F(EngineTest, RolePasswordsKeepTheirLetterCaseQuotedOrNot)
+{
+    const struct {
+        const char *password; // as set
+        const char *given;    // after IDENTIFIED BY
+        const char *error;    // nullptr: the role is enabled
+    } cases[] = {
+        {"Segredo1", "Segredo1", nullptr},
+        {"Segredo1", "\"Segredo1\"", nullptr},
+        {"Segredo1", "SEGREDO1", "ORA-01979"},
+        {"Segredo1", "segredo1", "ORA-01979"},
+        {"Segredo1", "\"SEGREDO1\"", "ORA-01979"},
+        {"SEGREDO1", "segredo1", "ORA-01979"},
+        {"Abc_$#9", "Abc_$#9", nullptr},
+        {"9abc", "\"9abc\"", nullptr},
+        {"9abc", "9abc", "ORA-00988"},
+        {"com espaço", "\"com espaço\"", nullptr},
+        {"Segredo1", "", "ORA-00988"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.given);
+        setRolePassword(*owner, QStringLiteral("PAPEL_TESTE"), QString::fromUtf8(c.password));
+        auto s = Session::open(path, kUser, kPassword);
+        const QString e = error(*s, QStringLiteral("SET ROLE PAPEL_TESTE IDENTIFIED BY %1").arg(QString::fromUtf8(c.given)));
+        if (c.error) {
+            EXPECT_TRUE(e.startsWith(QLatin1String(c.error))) << e;
+            EXPECT_FALSE(e.contains(QString::fromUtf8(c.password), Qt::CaseInsensitive)) << "the message never repeats the password";
+        } else {
+            EXPECT_EQ(e, QString());
+        }
+        EXPECT_EQ(s->roleEnabled(), c.error == nullptr);
+    }
+}
+
+TEST_F(EngineTest, WhatIsNotAStandInDatabaseIsRefusedAndLeftAlone)
+{
+    const struct {
+        const char *name;
+        QByteArray content;
+        const char *message;
+    } cases[] = {
+        {"vazio.db", QByteArray(), "empty file"},
+        {"texto.db", QByteArray("isto nao e um banco de dados\n"), "not a stand-in database"},
+        {"cabecalho.db", QByteArray("SQLite format 3", 15), "not a stand-in database"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString file = dir.filePath(QLatin1String(c.name));
+        {
+            QFile f(file);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(c.content);
+        }
+        try {
+            Session::open(file);
+            ADD_FAILURE() << "opened";
+        } catch (const DbError &e) {
+            EXPECT_TRUE(e.text().startsWith(QLatin1String("ORA-12154"))) << e.text();
+            EXPECT_TRUE(e.text().contains(QLatin1String(c.message))) << e.text();
+        }
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        EXPECT_EQ(f.readAll(), c.content) << "the file is not touched";
+        EXPECT_FALSE(QFileInfo::exists(file + QStringLiteral("-wal")));
+    }
+    // An SQLite database of something else is no stand-in database either.
+    const QString other = dir.filePath(QStringLiteral("outro.db"));
+    sqlite3 *db = nullptr;
+    ASSERT_EQ(sqlite3_open(other.toUtf8().constData(), &db), SQLITE_OK);
+    sqlite3_exec(db, "CREATE TABLE X (A); INSERT INTO X VALUES (1);", nullptr, nullptr, nullptr);
+    sqlite3_close(db);
+    try {
+        Session::open(other);
+        ADD_FAILURE() << "opened";
+    } catch (const DbError &e) {
+        EXPECT_TRUE(e.text().contains(QLatin1String("not a stand-in database"))) << e.text();
+    }
+    // A folder is not a database file.
+    EXPECT_THROW(Session::open(dir.path()), DbError);
+}
+
+TEST_F(EngineTest, DatabaseInAReadOnlyFolderCanBeRead)
+{
+    owner->execute(QStringLiteral("CREATE TABLE VORPA.T_LEITURA (A NUMBER(4))"));
+    owner->execute(QStringLiteral("INSERT INTO VORPA.T_LEITURA VALUES (42)"));
+    owner.reset(); // the last connection folds the log back into the file
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString copy = folder.filePath(QStringLiteral("somente_leitura.db"));
+    ASSERT_TRUE(QFile::copy(path, copy));
+    ASSERT_TRUE(QFile::setPermissions(copy, QFileDevice::ReadOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther));
+    ASSERT_TRUE(QFile::setPermissions(folder.path(), QFileDevice::ReadOwner | QFileDevice::ExeOwner | QFileDevice::ReadGroup
+                                                         | QFileDevice::ExeGroup | QFileDevice::ReadOther | QFileDevice::ExeOther));
+    // Root may write anywhere: the reading runs as an ordinary user in a child process.
+    auto readAsUser = [&]() -> int {
+        if (::geteuid() == 0 && ::setuid(65534) != 0)
+            return 10;
+        try {
+            auto s = Session::open(copy);
+            if (s->execute(QStringLiteral("SELECT A FROM VORPA.T_LEITURA")).rows.at(0).at(0).toInt() != 42)
+                return 11;
+            try {
+                s->execute(QStringLiteral("INSERT INTO VORPA.T_LEITURA VALUES (1)"));
+                return 12;
+            } catch (const DbError &e) {
+                if (!e.text().startsWith(QLatin1String("ORA-16000")))
+                    return 13;
+            }
+        } catch (const DbError &) {
+            return 14;
+        }
+        return 0;
+    };
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0)
+        ::_exit(readAsUser());
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    QFile::setPermissions(folder.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "10 setuid, 11 wrong value, 12 write accepted, 13 wrong error, 14 not opened";
+    EXPECT_FALSE(QFileInfo::exists(copy + QStringLiteral("-wal")));
+}
+
+TEST_F(EngineTest, StatementCacheKeepsItsOwnCopyOfTheText)
+{
+    // A caller's statement may live in memory that goes away (a literal of an
+    // unloaded library); the cache must not keep pointing at it.
+    const QString sql = QStringLiteral("SELECT 'texto do chamador' FROM DUAL WHERE 4 = 4");
+    auto *buffer = new char16_t[size_t(sql.size())];
+    std::copy(sql.utf16(), sql.utf16() + sql.size(), buffer);
+    const QString borrowed = QString::fromRawData(reinterpret_cast<const QChar *>(buffer), sql.size());
+    EXPECT_EQ(owner->execute(borrowed).rows.at(0).at(0).toString(), QStringLiteral("texto do chamador"));
+    std::fill(buffer, buffer + sql.size(), u'#');
+    delete[] buffer;
+    // The same text from elsewhere finds the cached entry by comparing keys.
+    EXPECT_EQ(owner->execute(sql).rows.at(0).at(0).toString(), QStringLiteral("texto do chamador"));
+    for (int i = 0; i < 300; ++i) // grows the cache, which rehashes every key
+        owner->execute(QStringLiteral("SELECT %1 FROM DUAL").arg(i));
+    EXPECT_EQ(owner->execute(sql).rows.at(0).at(0).toString(), QStringLiteral("texto do chamador"));
 }
