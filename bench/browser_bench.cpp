@@ -11,9 +11,9 @@
 #include "forms/base/dbcontrols.h"
 #include "forms/base/vpfiltro.h"
 
-#include "database.h"
-#include "error.h"
-#include "session.h"
+#include "hostdb/engine/database.h"
+#include "hostdb/engine/error.h"
+#include "hostdb/engine/session.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

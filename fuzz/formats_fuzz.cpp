@@ -1,8 +1,8 @@
 // The number and date format models: TO_CHAR, TO_NUMBER and TO_DATE with any
 // value and model text, and TRUNC/ROUND of dates by any unit. Input: one
 // selector byte, then the value and the model separated by a zero byte.
-#include "error.h"
-#include "oraformat.h"
+#include "hostdb/engine/error.h"
+#include "hostdb/engine/oraformat.h"
 
 #include <QDate>
 

@@ -1,9 +1,9 @@
 // Statement texts into the stand-in: the tokenizer, parser, translator,
 // Oracle functions and PL/SQL runner on a sample database. Any error must be
 // a DbError; a crash, a sanitizer report or another exception is a finding.
-#include "database.h"
-#include "error.h"
-#include "session.h"
+#include "hostdb/engine/database.h"
+#include "hostdb/engine/error.h"
+#include "hostdb/engine/session.h"
 
 #include <QCoreApplication>
 #include <QTemporaryDir>

@@ -1,7 +1,7 @@
 #include "data/dataset/clientdataset.h"
 
 #include "data/errors.h"
-#include "data/helpers.h"
+#include "data/dataset/sql.h"
 
 TParam &ClientDataSet::ParamByName(const QString &name)
 {

@@ -2,7 +2,7 @@
 
 #include "data/dataset/datasource.h"
 #include "data/errors.h"
-#include "data/globallibrary.h"
+#include "data/dataset/sql.h"
 
 #include <QSqlError>
 #include <QSqlField>
