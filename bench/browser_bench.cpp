@@ -3,8 +3,8 @@
 // reorganized, at 5,000 and 20,000 registrations. The time of the reload is
 // printed as measured and with a modelled 20 ms per round trip.
 // Prints figures only; nothing is asserted.
-#include "data/globallibrary.h"
-#include "data/settings.h"
+#include "benchsession.h"
+
 #include "forms/base/dialogs.h"
 #include "forms/base/modal.h"
 #include "forms/eartags/f_manutencaobrincos.h"
@@ -80,21 +80,8 @@ bool run(int animals)
         std::fprintf(stderr, "%s\n", e.what());
         return false;
     }
-    const QString ini = dir.filePath(QStringLiteral("manutencaobrincos.ini"));
-    QFile f(ini);
-    f.open(QIODevice::WriteOnly);
-    f.write(QStringLiteral("[Database]\nDriver=HOSTDB\nRolePassword=%1\n")
-                .arg(QLatin1String(hostdb::SampleCredentials::rolePassword))
-                .toUtf8());
-    f.close();
-    qputenv(kSettingsEnvironmentVariable, QFile::encodeName(ini));
-
     TGlobal_Library lib;
-    Global_Library = &lib;
-    lib.DBXConnectionParams().Database = path;
-    lib.DBXConnectionParams().UserName = QLatin1String(hostdb::SampleCredentials::user);
-    lib.DBXConnectionParams().Password = QLatin1String(hostdb::SampleCredentials::password);
-    lib.DBXConnectionParams().SetValue(QStringLiteral("DEFAULT COMPANY"), QStringLiteral("1"));
+    bench::useStandIn(lib, QDir(dir.path()), path);
     BenchDialogs answers;
     Dialogs *previousDialogs = setDialogs(&answers);
     const TModalHandler previousModal = setModalHandler([](QDialog *) { return 0; });

@@ -3,11 +3,11 @@
 // and posting and applying changes to 200 of them, reading one row again,
 // field access by name, and a plain query read only as far as its first row.
 // Prints figures only.
+#include "benchsession.h"
+
 #include "data/dataset/clientdataset.h"
 #include "data/dataset/flags.h"
 #include "data/dataset/query.h"
-#include "data/globallibrary.h"
-#include "data/settings.h"
 
 #include "hostdb/engine/database.h"
 #include "hostdb/engine/error.h"
@@ -52,21 +52,8 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "%s\n", e.what());
         return 1;
     }
-    const QString ini = dir.filePath(QStringLiteral("manutencaobrincos.ini"));
-    QFile f(ini);
-    f.open(QIODevice::WriteOnly);
-    f.write(QStringLiteral("[Database]\nDriver=HOSTDB\nRolePassword=%1\n")
-                .arg(QLatin1String(hostdb::SampleCredentials::rolePassword))
-                .toUtf8());
-    f.close();
-    qputenv(kSettingsEnvironmentVariable, QFile::encodeName(ini));
-
     TGlobal_Library lib;
-    Global_Library = &lib;
-    lib.DBXConnectionParams().Database = path;
-    lib.DBXConnectionParams().UserName = QLatin1String(hostdb::SampleCredentials::user);
-    lib.DBXConnectionParams().Password = QLatin1String(hostdb::SampleCredentials::password);
-    lib.DBXConnectionParams().SetValue(QStringLiteral("DEFAULT COMPANY"), QStringLiteral("1"));
+    bench::useStandIn(lib, QDir(dir.path()), path);
     try {
         lib.OpenDBXConnection();
         TQuery query(QStringLiteral("Q_Registros"));

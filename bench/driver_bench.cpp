@@ -4,6 +4,8 @@
 // Then a whole day of the 43-column registration table three ways: SQLite's
 // C API on the engine's translated text, the engine, and the driver, with
 // their ratios. Prints figures only; nothing is asserted.
+#include "forms/eartags/lotdetail/statements.h"
+
 #include "hostdb/engine/database.h"
 #include "hostdb/engine/error.h"
 #include "hostdb/engine/session.h"
@@ -91,24 +93,6 @@ void wideSelect(hostdb::Session &owner, QSqlDatabase &db)
         std::printf("\n"); // keeps the reads from being optimised away
 }
 
-// The registrations of one lot, with the joins the lot detail uses.
-const char *kRegistrations = R"SQL(SELECT /*PRG# 7570*/ DISTINCT COUNT(1) OVER() TOTAL_ABATIDO, T.DESCRICAO DESCRICAO_TIPIFICACAO,
-       R.SEQUENCIA_ABATE, R.ID_DIA, R.ID_REGISTRO_ABATE, R.NUMERO_BRINCO, R.SEXO, R.CRACHA,
-       RACA.DESCRICAO DESCRICAO_RACA, D.NUMERO_DIA, I.DESCRICAO DESCRICAO_IDADE, NVL(R.IMPRIMIU,0) IMPRIMIU
-  FROM VORPA_PEC.REGISTRO_ABATE R,
-       VORPA_PEC.DIA D,
-       VORPA_PEC.IDADE I,
-       VORPA_PEC.TIPIFICACAO_GADO T,
-       VORPA_PEC.RACA,
-       VORPA_PEC.LOTE_ABATE L
- WHERE R.ID_LOTE_ABATE  = :ID_LOTE_ABATE
-   AND R.ID_LOTE_ABATE  = L.ID_LOTE_ABATE
-   AND R.ID_DIA         = D.ID_DIA(+)
-   AND R.ID_IDADE       = I.ID_IDADE(+)
-   AND R.ID_TIPIFICACAO = T.ID_TIPIFICACAO_GADO(+)
-   AND R.ID_RACA        = RACA.ID_RACA(+)
-ORDER BY R.SEQUENCIA_ABATE)SQL";
-
 void run(QSqlDatabase &db, const QList<QVariant> &lots, int latencyMs)
 {
     db.driver()->setProperty("latencyMs", latencyMs);
@@ -117,7 +101,7 @@ void run(QSqlDatabase &db, const QList<QVariant> &lots, int latencyMs)
     timer.start();
     qint64 rows = 0;
     QSqlQuery q(db);
-    q.prepare(QString::fromLatin1(kRegistrations));
+    q.prepare(QString::fromUtf8(lotdetail::Q_Brincos));
     for (const QVariant &lot : lots) {
         q.bindValue(QStringLiteral(":ID_LOTE_ABATE"), lot.toDouble());
         if (!q.exec()) {

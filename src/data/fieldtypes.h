@@ -21,6 +21,19 @@ enum class TFieldType {
     ftBlob,
 };
 
+// Whole and decimal numbers: compared as numbers, shown to the right.
+inline bool IsNumericType(TFieldType type)
+{
+    switch (type) {
+    case TFieldType::ftShortint:
+    case TFieldType::ftSmallint:
+    case TFieldType::ftInteger:
+    case TFieldType::ftLargeint:
+    case TFieldType::ftFloat: return true;
+    default: return false;
+    }
+}
+
 // precision/scale as Qt reports them for numbers (QSqlField::length() and
 // QSqlField::precision()); -1 when unknown.
 TFieldType MapFieldType(QMetaType type, int precision, int scale);

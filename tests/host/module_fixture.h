@@ -1,6 +1,8 @@
 #pragma once
 // The built module loaded as the host loads it (dlopen), a fresh stand-in
 // database and deployment settings written for it.
+#include "samplecache.h"
+
 #include "host/exports.h"
 
 #include "hostdb/engine/database.h"
@@ -39,7 +41,7 @@ protected:
         path = dir.filePath(QStringLiteral("host.db"));
         hostdb::InitOptions options;
         options.date = QDate(2024, 3, 5);
-        hostdb::createDatabase(path, options);
+        testsupport::createSampleDatabase(path, options);
         writeSettings(QLatin1String(hostdb::SampleCredentials::rolePassword));
         ASSERT_NO_FATAL_FAILURE(load());
     }

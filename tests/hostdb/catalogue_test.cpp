@@ -2,7 +2,10 @@
 // way the module runs it: logged in as the sample user, application role on,
 // NLS and company set. One case per statement, named after its screen and
 // query; texts are the module's own, character for character.
+#include "samplecache.h"
+
 #include "engine_fixture.h"
+#include "forms/eartags/lotdetail/statements.h"
 #include "forms/eartags/statements.h"
 #include "hostdb/engine/routines.h"
 
@@ -284,57 +287,6 @@ QString composeLayout(Session &s, int layout, const QString &statement, const st
     return temp + QStringLiteral("   FROM (") + statement + u')';
 }
 
-// Q_Brincos: the select list from the registration field table, then the text as written.
-QString brincos()
-{
-    return str("SELECT /*PRG# 7570*/ DISTINCT\n"
-               "       COUNT(1) OVER() TOTAL_ABATIDO,\n"
-               "       T.DESCRICAO DESCRICAO_TIPIFICACAO,\n"
-               "       R.SEQUENCIA_ABATE,\n"
-               "       R.ID_DIA,\n"
-               "       R.ID_REGISTRO_ABATE,\n"
-               "       R.ID_LOTE_ABATE,\n"
-               "       R.RESULTADO_CLASSIFICACAO,\n"
-               "       R.MOTIVO_DESCLASSIFICACAO,\n"
-               "       R.ID_TIPIFICACAO,\n"
-               "       R.NUMERO_BRINCO,\n"
-               "       R.ID_IDADE,\n"
-               "       R.SEXO,\n"
-               "       R.DATA_ABATE,\n"
-               "       R.CODIGO_EMPRESA,\n"
-               "       R.MANUAL,\n"
-               "       R.CRACHA,\n"
-               "       R.ID_RACA,\n"
-               "       RACA.DESCRICAO DESCRICAO_RACA,\n"
-               "       D.NUMERO_DIA,\n"
-               "       R.NUMERO_BRINCO BRINCO,\n"
-               "       DECODE(R.RESULTADO_CLASSIFICACAO,'NE','Não Conforme','Conforme') SITUACAO,\n"
-               "       L.ID_ORDEM_COMPRA_GADO,\n"
-               "       I.DESCRICAO DESCRICAO_IDADE,\n"
-               "       I.CODIGO_IDADE,\n"
-               "       0 ETIQUETA,\n"
-               "       NVL(R.IMPRIMIU,0) IMPRIMIU,\n"
-               "       R.ULTIMO_PONTO_ATUALIZADO,\n"
-               "       R.ID_TIPIFICACAO_B,\n"
-               "       R.ULTIMA_BANDA_CLASSIFICADA,\n"
-               "       R.PROCEDENCIA_FINAL, R.PROCEDENCIA_FINAL_B,\n"
-               "       R.PROCEDENCIA_CLASSFINAL, R.PROCEDENCIA_CLASSFINAL_B,\n"
-               "       R.ID_CARCACA_PESAGEM,\n"
-               "       R.ID_ESPECIE\n") +
-           R"SQL(  FROM VORPA_PEC.REGISTRO_ABATE R,
-       VORPA_PEC.DIA D,
-       VORPA_PEC.IDADE I,
-       VORPA_PEC.TIPIFICACAO_GADO T,
-       VORPA_PEC.RACA,
-       VORPA_PEC.LOTE_ABATE L
- WHERE R.ID_LOTE_ABATE  = :ID_LOTE_ABATE
-   AND R.ID_LOTE_ABATE  = L.ID_LOTE_ABATE
-   AND R.ID_DIA         = D.ID_DIA(+)
-   AND R.ID_IDADE       = I.ID_IDADE(+)
-   AND R.ID_TIPIFICACAO = T.ID_TIPIFICACAO_GADO(+)
-   AND R.ID_RACA        = RACA.ID_RACA(+)
-ORDER BY R.SEQUENCIA_ABATE)SQL";
-}
 
 // Whole months from a birth date to today, as TRUNC(MONTHS_BETWEEN(SYSDATE, birth)) gives them.
 int monthsSince(const QDate &birth)
@@ -999,7 +951,7 @@ ORDER BY EXG.ID_PACOTE_GRF)SQL";
          .first = {{"SEQUENCIA_LOTE", 1}, {"SEQUENCIA_ABATE_ATUAL", 6}, {"USUARIO_ALTERACAO", "OPERADOR"}}},
 
         // Lot detail.
-        {.name = "LotDetailQ_Brincos", .sql = brincos(), .binds = {{"ID_LOTE_ABATE", 1}}, .rows = 36,
+        {.name = "LotDetailQ_Brincos", .sql = str(lotdetail::Q_Brincos), .binds = {{"ID_LOTE_ABATE", 1}}, .rows = 36,
          .columns = {"TOTAL_ABATIDO", "DESCRICAO_TIPIFICACAO", "SEQUENCIA_ABATE", "ID_DIA", "ID_REGISTRO_ABATE", "ID_LOTE_ABATE",
                      "RESULTADO_CLASSIFICACAO", "MOTIVO_DESCLASSIFICACAO", "ID_TIPIFICACAO", "NUMERO_BRINCO", "ID_IDADE", "SEXO", "DATA_ABATE",
                      "CODIGO_EMPRESA", "MANUAL", "CRACHA", "ID_RACA", "DESCRICAO_RACA", "NUMERO_DIA", "BRINCO", "SITUACAO",
@@ -1010,7 +962,7 @@ ORDER BY EXG.ID_PACOTE_GRF)SQL";
                    {"DESCRICAO_RACA", "NELORE"}, {"NUMERO_DIA", "105521001126482"}, {"BRINCO", "105521001126482"}, {"SITUACAO", "Conforme"},
                    {"DESCRICAO_IDADE", "25 A 30 MESES (2 DENTES)"}, {"ETIQUETA", 0}, {"IMPRIMIU", 1}, {"CRACHA", "1001/1"}, {"DATA_ABATE", kDayTime},
                    {"ID_ORDEM_COMPRA_GADO", 1}}},
-        {.name = "LotDetailQ_BrincosEmptyLot", .sql = brincos(), .binds = {{"ID_LOTE_ABATE", 12}}, .rows = 0},
+        {.name = "LotDetailQ_BrincosEmptyLot", .sql = str(lotdetail::Q_Brincos), .binds = {{"ID_LOTE_ABATE", 12}}, .rows = 0},
         {.name = "LotDetailQ_Parametros", .sql = sqlLotDetailQParametros, .binds = {{"EMPRESA", 1.0}}, .rows = 1,
          .first = {{"LAYOUT_ETIQUETA_CLASSIFICACAO", 1}, {"QUANTIDADE_ETIQUETAS", 1}, {"LAYOUT_ATIVO", 1}, {"NOVO_LAYOUT", 1},
                    {"UTILIZA_APONTAMENTO_OCORRENCIA", 1}, {"REBAIXAMENTO_PROCEDENCIA", 1}, {"UTILIZA_DESCLASSIFICACAO_BANDA", 1}}},
@@ -1506,7 +1458,7 @@ protected:
         samplePath = dir->filePath(QStringLiteral("sample.db"));
         InitOptions o;
         o.date = kDay;
-        createDatabase(samplePath, o);
+        testsupport::createSampleDatabase(samplePath, o);
         const QString work = dir->filePath(QStringLiteral("work.db"));
         QFile::copy(samplePath, work);
         session = Session::open(work, QLatin1String(SampleCredentials::user), QLatin1String(SampleCredentials::password)).release();

@@ -1,5 +1,7 @@
 // The HOSTDB Qt SQL driver as the application uses it: QSqlDatabase,
 // QSqlQuery, binds, metadata, transactions, errors and the counters.
+#include "samplecache.h"
+
 #include "engine_fixture.h"
 
 #include <gtest/gtest.h>
@@ -34,7 +36,7 @@ protected:
         path_ = dir_.filePath(QStringLiteral("host.db"));
         hostdb::InitOptions options;
         options.date = QDate(2024, 3, 5);
-        hostdb::createDatabase(path_, options);
+        testsupport::createSampleDatabase(path_, options);
         db_ = connect(QStringLiteral("main"));
         ASSERT_TRUE(db_.isOpen()) << db_.lastError().text().toStdString();
     }

@@ -1,5 +1,7 @@
 #pragma once
 // A fresh stand-in database per test, with an owner session.
+#include "samplecache.h"
+
 #include "hostdb/engine/database.h"
 #include "hostdb/engine/error.h"
 #include "hostdb/engine/session.h"
@@ -27,7 +29,7 @@ protected:
     {
         ASSERT_TRUE(dir.isValid());
         path = dir.filePath(QStringLiteral("t.db"));
-        createDatabase(path, {});
+        testsupport::createSampleDatabase(path);
         owner = Session::open(path);
     }
 

@@ -1,5 +1,7 @@
 // The hostdb command-line tool, run as a separate process: output shape,
 // typed binds, exit codes and the init command.
+#include "samplecache.h"
+
 #include "engine_fixture.h"
 
 #include <gtest/gtest.h>
@@ -36,7 +38,7 @@ protected:
         path_ = dir_.filePath(QStringLiteral("host.db"));
         hostdb::InitOptions options;
         options.date = QDate(2024, 3, 5);
-        hostdb::createDatabase(path_, options);
+        testsupport::createSampleDatabase(path_, options);
     }
 
     ToolRun tool(const QStringList &args, const QStringList &env = {})

@@ -1,6 +1,8 @@
 #pragma once
 // A fresh stand-in database per test, deployment settings written for it and
 // a session object pointed at it (not yet connected).
+#include "samplecache.h"
+
 #include "data/errors.h"
 #include "data/globallibrary.h"
 #include "data/settings.h"
@@ -60,7 +62,7 @@ protected:
         path = dir.filePath(QStringLiteral("host.db"));
         hostdb::InitOptions options;
         options.date = QDate(2024, 3, 5);
-        hostdb::createDatabase(path, options);
+        createSampleDatabase(path, options);
         writeSettings(QStringLiteral("[Database]\nDriver=HOSTDB\nRolePassword=%1\n").arg(sampleRolePassword()));
 
         lib = std::make_unique<TGlobal_Library>();

@@ -554,18 +554,6 @@ void TDataSet::GotoRow(int row)
 
 namespace {
 
-bool isNumeric(TFieldType t)
-{
-    switch (t) {
-    case TFieldType::ftShortint:
-    case TFieldType::ftSmallint:
-    case TFieldType::ftInteger:
-    case TFieldType::ftLargeint:
-    case TFieldType::ftFloat: return true;
-    default: return false;
-    }
-}
-
 bool sameValue(const TField &field, const QVariant &have, const QVariant &wanted, TLocateOptions options)
 {
     if (wanted.isNull() || have.isNull())
@@ -585,7 +573,7 @@ bool sameValue(const TField &field, const QVariant &have, const QVariant &wanted
     } catch (const EModuleError &) {
         return false;
     }
-    if (isNumeric(field.DataType()))
+    if (IsNumericType(field.DataType()))
         return have.toDouble() == w.toDouble();
     return have == w;
 }

@@ -3,7 +3,6 @@
 #include "data/dataset/dataset.h"
 #include "data/dataset/field.h"
 #include "data/errors.h"
-#include "data/formatsettings.h"
 #include "forms/base/guard.h"
 
 #include <QBrush>
@@ -12,23 +11,11 @@
 
 namespace {
 
-bool isNumber(TFieldType type)
-{
-    switch (type) {
-    case TFieldType::ftShortint:
-    case TFieldType::ftSmallint:
-    case TFieldType::ftInteger:
-    case TFieldType::ftLargeint:
-    case TFieldType::ftFloat: return true;
-    default: return false;
-    }
-}
-
 // Texts and numbers are the keys lookup lists have; a key of another type
 // is searched in the list instead.
 bool indexable(const TField &key)
 {
-    return key.DataType() == TFieldType::ftString || isNumber(key.DataType());
+    return key.DataType() == TFieldType::ftString || IsNumericType(key.DataType());
 }
 
 // A value as the key of a lookup list's index: equal when the list's search
@@ -67,35 +54,6 @@ void TDBGridModel::SetDataSource(TDataSource *source)
     endResetModel();
     emit currentRowChanged(DataSet() ? DataSet()->CurrentRow() : -1);
 }
-
-namespace {
-
-bool isNumericField(const TField &field)
-{
-    switch (field.DataType()) {
-    case TFieldType::ftShortint:
-    case TFieldType::ftSmallint:
-    case TFieldType::ftInteger:
-    case TFieldType::ftLargeint:
-    case TFieldType::ftFloat:
-        return true;
-    default:
-        return false;
-    }
-}
-
-// Dates with the workstation's separator, as the messages write them.
-QString dateText(const QVariant &value)
-{
-    if (value.typeId() == QMetaType::QDate)
-        return FormatDate(QStringLiteral("dd/mm/yyyy"), value.toDate());
-    const QDateTime dt = value.toDateTime();
-    const QString date = FormatDate(QStringLiteral("dd/mm/yyyy"), dt.date());
-    // A date without time shows as the date alone.
-    return dt.time() == QTime(0, 0) ? date : date + QLatin1Char(' ') + dt.time().toString(QStringLiteral("HH:mm:ss"));
-}
-
-} // namespace
 
 TDataSet *TDBGridModel::DataSet() const { return source_ ? source_->DataSet() : nullptr; }
 
@@ -171,11 +129,7 @@ QVariant TDBGridModel::rawValue(int row, const TField &field) const
 
 QString TDBGridModel::fieldText(int row, const TField &field) const
 {
-    const QVariant value = rawValue(row, field);
-    const bool date = value.typeId() == QMetaType::QDate || value.typeId() == QMetaType::QDateTime;
-    if (date && !field.OnGetText && !value.isNull())
-        return dateText(value);
-    return field.DisplayTextOf(value);
+    return field.DisplayTextOf(rawValue(row, field));
 }
 
 const TDBGridModel::LookupIndex *TDBGridModel::lookupIndex(const TDBGridColumn &column) const
@@ -395,7 +349,7 @@ QVariant TDBGridModel::data(const QModelIndex &index, int role) const
             return int(Qt::AlignCenter);
         if (c.Alignment & Qt::AlignHorizontal_Mask)
             return int((c.Alignment & Qt::AlignHorizontal_Mask) | Qt::AlignVCenter);
-        if (isNumericField(*field) && (c.Kind == TDBGridColumnKind::Text || c.Kind == TDBGridColumnKind::ButtonEdit))
+        if (IsNumericType(field->DataType()) && (c.Kind == TDBGridColumnKind::Text || c.Kind == TDBGridColumnKind::ButtonEdit))
             return int(Qt::AlignRight | Qt::AlignVCenter);
         return int(Qt::AlignLeft | Qt::AlignVCenter);
     case Qt::BackgroundRole: {

@@ -80,14 +80,8 @@ struct TypedDate {
             return year.toInt();
         if (year.size() != 2)
             return 0;
-        // Two digits: the year nearest to today's within a hundred-year window.
-        const int now = QDate::currentDate().year();
-        int y = now - now % 100 + year.toInt();
-        if (y > now + 50)
-            y -= 100;
-        else if (y <= now - 50)
-            y += 100;
-        return y;
+        // Two digits: the same century window as dates typed into fields.
+        return windowedYear(year.toInt(), QDate::currentDate().year());
     }
     // Null when not a whole, possible date.
     QDate date() const

@@ -134,7 +134,7 @@ TEST(DialogsProduction, MessageBoxesReturnTheButtonPressed)
         QMessageBox::Icon icon = QMessageBox::NoIcon;
         QString title, text;
         QMessageBox::StandardButtons shown;
-        const TModalHandler previous = setModalHandler([&](QDialog *d) {
+        const testsupport::ModalHandlerScope modalScope([&](QDialog *d) {
             auto *box = qobject_cast<QMessageBox *>(d);
             if (!box) {
                 ADD_FAILURE() << "not a message box";
@@ -156,7 +156,6 @@ TEST(DialogsProduction, MessageBoxesReturnTheButtonPressed)
         EXPECT_EQ(shown, c.shown);
         EXPECT_EQ(qt.MessageDlg(QStringLiteral("Aviso"), TMsgDlgType::Confirmation, c.buttons), c.result);
         EXPECT_EQ(icon, QMessageBox::Question);
-        setModalHandler(previous);
     }
 }
 
@@ -165,7 +164,7 @@ TEST(DialogsProduction, DefaultErrorDisplayShowsTheMessageWithTheErrorIcon)
     testsupport::ensureWidgetApplication();
     QString text;
     QMessageBox::Icon icon = QMessageBox::NoIcon;
-    const TModalHandler previous = setModalHandler([&](QDialog *d) {
+    const testsupport::ModalHandlerScope modalScope([&](QDialog *d) {
         auto *box = qobject_cast<QMessageBox *>(d);
         text = box->text();
         icon = box->icon();
@@ -173,7 +172,6 @@ TEST(DialogsProduction, DefaultErrorDisplayShowsTheMessageWithTheErrorIcon)
         return box->result();
     });
     TQtDialogs().ShowException(QStringLiteral("ORA-01017: invalid username/password"));
-    setModalHandler(previous);
     EXPECT_EQ(text, QStringLiteral("ORA-01017: invalid username/password"));
     EXPECT_EQ(icon, QMessageBox::Critical);
 }
@@ -211,7 +209,7 @@ TEST(DialogsProduction, EveryMessageBoxHasACaption)
         SCOPED_TRACE(c.name);
         QString title;
         QMessageBox::Icon icon = QMessageBox::NoIcon;
-        const TModalHandler previous = setModalHandler([&](QDialog *d) {
+        const testsupport::ModalHandlerScope modalScope([&](QDialog *d) {
             auto *box = qobject_cast<QMessageBox *>(d);
             title = box->windowTitle();
             icon = box->icon();
@@ -219,7 +217,6 @@ TEST(DialogsProduction, EveryMessageBoxHasACaption)
             return box->result();
         });
         c.show(qt);
-        setModalHandler(previous);
         EXPECT_EQ(title, QString::fromUtf8(c.caption));
         EXPECT_EQ(icon, c.icon);
     }

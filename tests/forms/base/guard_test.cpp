@@ -60,7 +60,7 @@ public:
 TEST(HandlerGuard, AFailingErrorDisplayDoesNotEscape)
 {
     ThrowingDialogs throwing;
-    Dialogs *previous = setDialogs(&throwing);
+    const testsupport::DialogsScope dialogsScope(&throwing);
     bool ran = false;
     QString given;
     EXPECT_NO_THROW(given = guarded([&] {
@@ -68,7 +68,6 @@ TEST(HandlerGuard, AFailingErrorDisplayDoesNotEscape)
         throw EDatabaseError(QStringLiteral("ORA-03113"));
     }));
     EXPECT_EQ(given, "ORA-03113") << "still given back for whoever keeps it";
-    setDialogs(previous);
     EXPECT_TRUE(ran);
 }
 
