@@ -20,7 +20,9 @@ namespace testsupport {
 inline void createSampleDatabase(const QString &path, const hostdb::InitOptions &options = {})
 {
     const QDate day = options.date.isValid() ? options.date : QDate::currentDate();
-    const QFileInfo program(QCoreApplication::applicationFilePath());
+    // The running program, also before any application object exists.
+    const QString self = QFile::symLinkTarget(QStringLiteral("/proc/self/exe"));
+    const QFileInfo program(self.isEmpty() ? QCoreApplication::applicationFilePath() : self);
     const QByteArray key = QCryptographicHash::hash(
                                (program.absoluteFilePath() + QString::number(program.lastModified().toMSecsSinceEpoch())
                                 + QString::number(program.size()) + day.toString(Qt::ISODate))
