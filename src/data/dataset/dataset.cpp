@@ -282,7 +282,8 @@ bool TDataSet::ensureRows(int count) const
     while (int(rows_.size()) < count && self->cursor_) {
         // Whole batches, as they come from the database.
         const int missing = count - int(rows_.size());
-        self->readMore((missing + kFetchBatch - 1) / kFetchBatch * kFetchBatch);
+        const int batch = std::max(1, PacketRecords);
+        self->readMore((missing + batch - 1) / batch * batch);
     }
     return int(rows_.size()) >= count;
 }

@@ -63,6 +63,9 @@ public:
     // Rows read per round trip: an open reads the first batch, and the rest
     // comes when moving, searching, counting or a view needs it.
     static constexpr int kFetchBatch = 50;
+    // Rows a query reads at open and per request afterwards (views ask for
+    // this many more as they scroll).
+    int PacketRecords = kFetchBatch;
     // Every row of the result has been read.
     bool AllFetched() const { return !cursor_; }
     // Reads up to count more rows; returns how many came.
