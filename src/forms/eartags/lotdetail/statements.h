@@ -138,4 +138,11 @@ inline constexpr char AtualizaMotivoRegistroAbate[] = " begin  \r\n"
                                                       " end; ";
 
 } // namespace classification
+
+// The motive list of the anomaly grid's lookup button (the visibility line
+// of a control point may follow).
+inline constexpr char MotivoPesquisa[] = R"SQL(SELECT SIGLA "Sigla", DESCRICAO "Descrição"
+  FROM VORPA_PEC.MOTIVO_DESCLASSIFICACAO M
+ WHERE NVL(M.ATIVO, 1) = 1)SQL";
+
 } // namespace lotdetail
