@@ -9,7 +9,9 @@
 
 #include "screenfixture.h"
 
+#include "data/dataset/datasource.h"
 #include "forms/base/dbgrid.h"
+#include "forms/base/vpdbedit.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -92,8 +94,9 @@ TEST_P(SearchModeTest, OnTheDatabase)
     dialog.Open(kStatement, 1, 2, 3, pgStyle::pgWordSearch, 20);
     EXPECT_EQ(found, c.server);
     const QString typed = QString::fromUtf8(c.text).trimmed();
-    if (typed.size() > 2)
+    if (typed.size() > 2) {
         EXPECT_FALSE(statement.contains(typed)) << "the text is bound, never written in";
+    }
     EXPECT_EQ(statement.count(QStringLiteral("\nWHERE ")), 1);
     EXPECT_TRUE(scripted.Messages().isEmpty());
 }
@@ -313,6 +316,29 @@ TEST_F(LookupButtonTest, APickWritesTheCodeAndItsDescription)
     EXPECT_EQ(edit->text(), "4");
     EXPECT_EQ(label->text(), "D'ÁGUA");
     EXPECT_EQ(clicks, 2);
+}
+
+TEST_F(LookupButtonTest, ADocumentEditReturnControlGetsTheCodeInItsField)
+{
+    TQuery record;
+    record.SetSQL(QStringLiteral("SELECT CODIGO_EMPRESA, RAZAO_SOCIAL FROM VORPA_FIS.EMPRESA ORDER BY 1"));
+    record.Open();
+    TDataSource source(&record);
+    auto *dbEdit = new TvpDBEdit(window.get());
+    dbEdit->SetDataSource(&source);
+    dbEdit->SetDataField(QStringLiteral("RAZAO_SOCIAL"));
+    button->BrivantoOptions().Result = 2; // the name
+    button->BrivantoOptions().SetReturn(dbEdit);
+    onModal = [&](QDialog *d) {
+        EXPECT_TRUE(static_cast<TF_PesquisaGlobal_vp *>(d)->cdsPesquisa.Locate(QStringLiteral("CODIGO"), 8));
+        return int(QDialog::Accepted);
+    };
+    button->click();
+    EXPECT_EQ(record.State(), TDataSetState::dsEdit) << "put into edit state for the value";
+    EXPECT_EQ(record.FieldByName(QStringLiteral("RAZAO_SOCIAL")).AsString(), "ÇÃO ÉPICA");
+    EXPECT_EQ(dbEdit->text(), "ÇÃO ÉPICA");
+    button->BrivantoOptions().SetReturn(nullptr);
+    delete dbEdit;
 }
 
 TEST_F(LookupButtonTest, F3InTheEditOpensTheDialog)

@@ -8,6 +8,7 @@
 #include "forms/eartags/lotdetail/classification.h"
 
 #include <QSqlDriver>
+#include <functional>
 
 using namespace lotdetail;
 
@@ -356,6 +357,82 @@ TEST_F(ClassificationTest, VerificaAnomaliasDIALooksRulesUpOnlyForWhatChanged)
     row->FieldByName(QStringLiteral("SEXO")).SetAsString(QStringLiteral("F"));
     rules.VerificaAnomaliasDIA(*row, QStringLiteral("UE"));
     EXPECT_GT(driver->property("roundTrips").toLongLong(), before);
+}
+
+// ---------------------------------------------------------------- failures
+
+class ClassificationFaultTest : public ClassificationTest {
+protected:
+    void fault(const QString &spec) { lib->DBXConnection().driver()->setProperty("fault", spec); }
+    void TearDown() override
+    {
+        if (lib && lib->Connected())
+            fault(QString());
+        ClassificationTest::TearDown();
+    }
+};
+
+TEST_F(ClassificationFaultTest, AFailingWriteReportsTheErrorAndChangesNothing)
+{
+    const struct {
+        const char *name;
+        const char *statementText;
+        std::function<void(Classification &)> call;
+        const char *rowsAfter; // registration 30's anomaly rows
+        const char *motive;    // registration 30's governing motive
+    } cases[] = {
+        {"mark", "SET MANUAL = 1", [](Classification &r) { r.MarcaAnomaliaManual(QStringLiteral("CIS"), QStringLiteral("T"), 30); },
+         "CIS/A/0 CIS/B/0", "CIS"},
+        {"remove", "delete from VORPA_PEC.HISTORICO_ANOMALIA",
+         [](Classification &r) { r.ExcluiHistoricoAnomalia(QStringLiteral("CIS"), QStringLiteral("A"), 30); }, "CIS/A/0 CIS/B/0",
+         "CIS"},
+        {"governing motive", "update vorpa_pec.registro_abate",
+         [](Classification &r) { r.AtualizaMotivoRegistroAbate(QString(), 30); }, "CIS/A/0 CIS/B/0", "CIS"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        fault(QStringLiteral("ORA-00942: table or view does not exist@text=") + QString::fromUtf8(c.statementText));
+        const QString error = testsupport::errorOf([&] { c.call(rules); });
+        fault(QString());
+        EXPECT_EQ(error, "ORA-00942: table or view does not exist");
+        EXPECT_EQ(rowsOf(30), QString::fromUtf8(c.rowsAfter));
+        EXPECT_EQ(owner(QStringLiteral("SELECT MOTIVO_DESCLASSIFICACAO FROM VORPA_PEC.REGISTRO_ABATE WHERE ID_REGISTRO_ABATE = 30")),
+                  QString::fromUtf8(c.motive));
+    }
+}
+
+TEST_F(ClassificationFaultTest, WhatWasCommittedBeforeAFailingStepStays)
+{
+    // Callers mark a row before removing it: the mark is written by itself.
+    rules.MarcaAnomaliaManual(QStringLiteral("CIS"), QStringLiteral("A"), 30);
+    fault(QStringLiteral("ORA-01722@trip=1"));
+    EXPECT_TRUE(testsupport::errorOf([&] { rules.ExcluiHistoricoAnomalia(QStringLiteral("CIS"), QStringLiteral("A"), 30); })
+                    .startsWith(QStringLiteral("ORA-01722")));
+    EXPECT_EQ(rowsOf(30), "CIS/A/1 CIS/B/0");
+    // The connection goes on working once the fault is past.
+    rules.ExcluiHistoricoAnomalia(QStringLiteral("CIS"), QStringLiteral("A"), 30);
+    EXPECT_EQ(rowsOf(30), "CIS/B/0");
+}
+
+TEST_F(ClassificationFaultTest, AFailingLookupLeavesTheRowsAsTheyWere)
+{
+    auto list = anomalyList(25);
+    list->Edit();
+    fault(QStringLiteral("ORA-01722@text=retorna_proxima_procedencia"));
+    const QString error = testsupport::errorOf([&] {
+        rules.BuscaResultadoMotivo(*list, 25, QStringLiteral("105521003027046"), QStringLiteral("CIS"), QStringLiteral("B"), kLotUE);
+    });
+    EXPECT_TRUE(error.startsWith(QStringLiteral("ORA-01722"))) << error.toStdString();
+    EXPECT_EQ(list->FieldByName(QStringLiteral("RESULTADO_CLASSIFICACAO")).AsString(), "EX") << "as before";
+    EXPECT_EQ(list->State(), TDataSetState::dsEdit);
+
+    fault(QStringLiteral("ORA-01722@text=destino_abate_motivo dm"));
+    auto row = registration(1);
+    row->Edit();
+    row->FieldByName(QStringLiteral("SEXO")).SetAsString(QStringLiteral("F"));
+    EXPECT_TRUE(testsupport::errorOf([&] { rules.VerificaAnomaliasDIA(*row, QStringLiteral("UE")); }).startsWith(QStringLiteral("ORA-01722")));
+    EXPECT_TRUE(testsupport::errorOf([&] { rules.ExisteAnomalia(QStringLiteral("CIS"), QStringLiteral("A"), 30); }) == "<no error>")
+        << "other statements still run";
 }
 
 } // namespace
