@@ -151,8 +151,11 @@ void TF_PesquisaGlobal7Report::configureColumns()
         if (!sel)
             Campos << name;
     }
-    cxGrid1->SetFitColumns(cxGrid1->ColumnCount() <= 3);
+    const bool fit = cxGrid1->ColumnCount() <= 3;
+    cxGrid1->SetFitColumns(fit);
     cxGrid1->UpdateColumns();
+    if (!fit)
+        cxGrid1->resizeColumnsToContents();
     if (multiple)
         cxGrid1->SetReadOnly(false);
     for (int i = 0; i < cxGrid1->ColumnCount(); ++i)

@@ -55,6 +55,7 @@ SearchDialog::SearchDialog(QWidget *parent) : QDialog(parent)
     auto *panel = new QHBoxLayout(searchPanel);
     panel->setContentsMargins(0, 0, 0, 0);
     ComboBox1 = new QComboBox(searchPanel);
+    ComboBox1->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     ComboBox2 = new QComboBox(searchPanel);
     ComboBox2->addItems(searchline::operatorTexts());
     Word_Search = new QLineEdit(searchPanel);
@@ -156,6 +157,7 @@ void SearchDialog::configureColumns()
         if (i < Campos.size())
             c.Caption = Campos[i];
     }
+    cxGrid1->SetFitColumns(true);
     cxGrid1->UpdateColumns();
 }
 
