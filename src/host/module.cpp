@@ -5,6 +5,7 @@
 #include "data/formatsettings.h"
 #include "data/globallibrary.h"
 #include "export/mapeamentodadosparajson.h"
+#include "forms/base/pesquisaglobal7.h"
 #include "forms/eartags/f_manutencaobrincos.h"
 
 #include <QApplication>
@@ -58,11 +59,6 @@ void unloadQtTranslation()
         QCoreApplication::removeTranslator(translator);
     delete translator;
 }
-
-// The two search dialogs are created here once they exist (after
-// Global_Library) and released first at LibExit.
-void createSearchDialogs() {}
-void destroySearchDialogs() {}
 
 // Load and unload of the library.
 struct TModuleLoad {

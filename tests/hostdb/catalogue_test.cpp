@@ -132,27 +132,6 @@ QString motiveExists(const char *visibility = nullptr)
     return s;
 }
 
-// ExcluiHistoricoAnomalia / MarcaAnomaliaManual: band "T" drops the band line.
-QString anomalyBlock(const char *action, bool withBand)
-{
-    QStringList l{QStringLiteral(" begin "), str(action), QStringLiteral("  where id_registro_abate       = :id_registro_abate "),
-                  QStringLiteral("    and motivo_desclassificacao = :motivo_desclassificacao  ")};
-    if (withBand)
-        l << QStringLiteral("    and banda                   = :banda     ");
-    l << QStringLiteral("  ; ") << QStringLiteral(" commit; ") << QStringLiteral(" end; ");
-    return l.join(QStringLiteral("\r\n"));
-}
-
-const char *kDelete = " delete from VORPA_PEC.HISTORICO_ANOMALIA ";
-const char *kMark = " UPDATE VORPA_PEC.HISTORICO_ANOMALIA SET MANUAL = 1 ";
-
-QString atualizaMotivo()
-{
-    return lines({" begin  ", " update vorpa_pec.registro_abate set  ", "   motivo_desclassificacao = :motivo_desclassificacao   ",
-                  "  where id_registro_abate  = :id_registro_abate ;", " commit; ", " end; "},
-                 "\r\n");
-}
-
 // The GRF log block: every line padded with blanks to 72 characters.
 QString grfLogBlock()
 {
@@ -490,11 +469,7 @@ SELECT D.ID_DIA,
     and not exists  (select 1
                         from vorpa_pec.genero_idade gi
                        where gi.id_genero   =  g.id_genero     ))SQL";
-    const QString existeAnomalia = R"SQL( SELECT /*PRG# 7570*/ 1 existe
-   FROM vorpa_pec.historico_anomalia h
-  WHERE h.id_registro_abate       = :id_registro_abate
-    AND h.motivo_desclassificacao = :motivo
-    AND h.banda                   = case when nvl(h.ponto_controle,'CAL') in ('CUR', 'CAL', 'CRO' ) then h.banda else :banda end)SQL";
+    const QString existeAnomalia = str(lotdetail::classification::ExisteAnomalia);
     const QString atualizaImpressao = R"SQL(BEGIN
 UPDATE VORPA_PEC.REGISTRO_ABATE
 SET SEGUNDA_VIA = 1,
@@ -639,12 +614,7 @@ order by 3,2 desc)SQL";
                vorpa_pec.motivo_desclassificacao m
          WHERE T.id_tipificacao_gado = :id_tipificacao_gado
              and m.sigla (+)    = t.motivo_desclassificacao)SQL";
-    const QString sqlRegistrationQMotivoDesclassifica = R"SQL(SELECT dm.desclassifica,dm.resultado_classificacao
-  FROM vorpa_pec.destino_abate_motivo dm,
-       vorpa_pec.destino_abate d
- WHERE dm.motivo_desclassificacao = :sigla_motivo
-   AND d.sigla                    = :sigla_destino
-   AND d.id_destino_abate         = dm.id_destino_abate)SQL";
+    const QString sqlRegistrationQMotivoDesclassifica = str(lotdetail::Q_MotivoDesclassifica);
     const QString sqlRegistrationDiaKeyByNumber = R"SQL(SELECT ID_DIA
   FROM VORPA_PEC.DIA
  WHERE NUMERO_DIA = :NUMERO_DIA)SQL";
@@ -685,19 +655,7 @@ SELECT 'NR' NUMERO_DIA,
    FROM vorpa_pec.tipificacao_gado T
   WHERE T.motivo_desclassificacao = :motivo_desclassificacao
     and t.condenacao = 1)SQL";
-    const QString sqlClassificationBuscaResultadoMotivo = R"SQL( select de.resultado_classificacao , da.descricao , de.desclassifica,
-        nvl((select  descricao
-           from vorpa_pec.destino_abate
-          where id_destino_abate = vorpa_pec.pkg_historico_anomalia.retorna_proxima_procedencia(:id_registro_abate,  :ponto_controle, :motivo ,0, :banda ) ) ,da.descricao) descricao_proc_rebaixada
-   from vorpa_pec.destino_abate_motivo de,
-        vorpa_pec.destino_abate da
-  where de.motivo_desclassificacao = :motivo
-    and da.id_destino_abate = de.id_destino_abate
-    and de.id_destino_abate in (select d.id_destino_abate
-                                  from vorpa_pec.destino_abate d,
-                                  vorpa_pec.lote_Abate l
-                                 where d.id_destino_abate = l.id_destino_abate
-                                  and l.id_lote_abate = :id_lote_abate ))SQL";
+    const QString sqlClassificationBuscaResultadoMotivo = str(lotdetail::classification::BuscaResultadoMotivo);
     const QString sqlVerificationQPsqIdadeByMonths = R"SQL(SELECT /*PRG# 7570*/
        I.*
   FROM VORPA_PEC.IDADE I
@@ -1153,24 +1111,24 @@ ORDER BY ORDEM)SQL", .rows = 7, .columns = {"PONTO_CONTROLE", "DESCRICAO", "ORDE
          .binds = {{"id_registro_abate", 25.0}, {"motivo", QStringLiteral("HEM")}, {"banda", QStringLiteral("A")}}, .rows = 0},
         {.name = "ClassificationExisteAnomaliaAnyBandAtCalha", .sql = existeAnomalia,
          .binds = {{"id_registro_abate", 5.0}, {"motivo", QStringLiteral("B#D.I.A.")}, {"banda", QStringLiteral("B")}}, .rows = 1},
-        {.name = "ClassificationMarcaAnomaliaManual", .sql = anomalyBlock(kMark, true),
+        {.name = "ClassificationMarcaAnomaliaManual", .sql = str(lotdetail::classification::MarcaAnomaliaManual),
          .binds = {{"id_registro_abate", 30.0}, {"motivo_desclassificacao", QStringLiteral("CIS")}, {"banda", QStringLiteral("B")}},
          .check = str("SELECT SUM(MANUAL) N FROM VORPA_PEC.HISTORICO_ANOMALIA WHERE ID_REGISTRO_ABATE = 30"), .checkFirst = {{"N", 1}}},
-        {.name = "ClassificationMarcaAnomaliaManualAllBands", .sql = anomalyBlock(kMark, false),
+        {.name = "ClassificationMarcaAnomaliaManualAllBands", .sql = str(lotdetail::classification::MarcaAnomaliaManualTodasBandas),
          .binds = {{"id_registro_abate", 30.0}, {"motivo_desclassificacao", QStringLiteral("CIS")}},
          .check = str("SELECT SUM(MANUAL) N FROM VORPA_PEC.HISTORICO_ANOMALIA WHERE ID_REGISTRO_ABATE = 30"), .checkFirst = {{"N", 2}}},
-        {.name = "ClassificationExcluiHistoricoAnomaliaOneBand", .sql = anomalyBlock(kDelete, true),
+        {.name = "ClassificationExcluiHistoricoAnomaliaOneBand", .sql = str(lotdetail::classification::ExcluiHistoricoAnomalia),
          .binds = {{"id_registro_abate", 30.0}, {"motivo_desclassificacao", QStringLiteral("CIS")}, {"banda", QStringLiteral("A")}},
          .check = str("SELECT COUNT(*) N, MAX(BANDA) BANDA FROM VORPA_PEC.HISTORICO_ANOMALIA WHERE ID_REGISTRO_ABATE = 30"),
          .checkFirst = {{"N", 1}, {"BANDA", "B"}}},
-        {.name = "ClassificationExcluiHistoricoAnomaliaAllBands", .sql = anomalyBlock(kDelete, false),
+        {.name = "ClassificationExcluiHistoricoAnomaliaAllBands", .sql = str(lotdetail::classification::ExcluiHistoricoAnomaliaTodasBandas),
          .binds = {{"id_registro_abate", 30.0}, {"motivo_desclassificacao", QStringLiteral("CIS")}},
          .check = str("SELECT COUNT(*) N FROM VORPA_PEC.HISTORICO_ANOMALIA WHERE ID_REGISTRO_ABATE = 30"), .checkFirst = {{"N", 0}}},
-        {.name = "ClassificationAtualizaMotivoRegistroAbate", .sql = atualizaMotivo(),
+        {.name = "ClassificationAtualizaMotivoRegistroAbate", .sql = str(lotdetail::classification::AtualizaMotivoRegistroAbate),
          .binds = {{"motivo_desclassificacao", QStringLiteral("CIS")}, {"id_registro_abate", 1.0}},
          .check = str("SELECT MOTIVO_DESCLASSIFICACAO FROM VORPA_PEC.REGISTRO_ABATE WHERE ID_REGISTRO_ABATE = 1"),
          .checkFirst = {{"MOTIVO_DESCLASSIFICACAO", "CIS"}}},
-        {.name = "ClassificationAtualizaMotivoRegistroAbateEmpty", .sql = atualizaMotivo(),
+        {.name = "ClassificationAtualizaMotivoRegistroAbateEmpty", .sql = str(lotdetail::classification::AtualizaMotivoRegistroAbate),
          .binds = {{"motivo_desclassificacao", QString()}, {"id_registro_abate", 5.0}},
          .check = str("SELECT MOTIVO_DESCLASSIFICACAO FROM VORPA_PEC.REGISTRO_ABATE WHERE ID_REGISTRO_ABATE = 5"),
          .checkFirst = {{"MOTIVO_DESCLASSIFICACAO", QVariant()}}},

@@ -238,6 +238,7 @@ void TDataSet::dropRecord(const Record *record)
 void TDataSet::clearRows()
 {
     rows_.clear();
+    filteredOut_.clear();
     deleted_.clear();
     byBookmark_.clear();
     cursor_.reset();
@@ -278,7 +279,8 @@ bool TDataSet::ensureRows(int count) const
     while (int(rows_.size()) < count && self->cursor_) {
         // Whole batches, as they come from the database.
         const int missing = count - int(rows_.size());
-        self->readMore((missing + kFetchBatch - 1) / kFetchBatch * kFetchBatch);
+        const int batch = std::max(1, PacketRecords);
+        self->readMore((missing + batch - 1) / batch * batch);
     }
     return int(rows_.size()) >= count;
 }
@@ -296,6 +298,11 @@ void TDataSet::Open()
     for (const auto &row : fetched.rows)
         rows_.push_back(makeRecord(row));
     cursor_ = std::move(fetched.rest);
+    if ((filtered_ && filter_) || !indexFieldNames_.isEmpty()) {
+        while (cursor_)
+            readMore(kFetchBatch);
+        arrangeRows();
+    }
     state_ = TDataSetState::dsBrowse;
     modified_ = false;
     current_ = rows_.empty() ? -1 : 0;
@@ -341,6 +348,11 @@ void TDataSet::reload()
     for (const auto &row : fetched.rows)
         rows_.push_back(makeRecord(row));
     cursor_ = std::move(fetched.rest);
+    if ((filtered_ && filter_) || !indexFieldNames_.isEmpty()) {
+        while (cursor_)
+            readMore(kFetchBatch);
+        arrangeRows();
+    }
     int row = -1;
     if (!keys.isEmpty() && !keyValues.isEmpty())
         row = findRow(keys, keyValues, {});
@@ -354,6 +366,126 @@ void TDataSet::reload()
     bof_ = current_ <= 0;
     eof_ = rows_.empty();
     notifyDataSetChanged();
+}
+
+// ---------------------------------------------------------------- filter and index
+
+static QVariantList valueList(int count, const QVariant &values);
+
+namespace {
+
+// Null first, numbers as numbers, the rest by their natural order.
+int compareForIndex(const TField &field, const QVariant &a, const QVariant &b)
+{
+    if (a.isNull() || b.isNull())
+        return a.isNull() == b.isNull() ? 0 : (a.isNull() ? -1 : 1);
+    if (IsNumericType(field.DataType())) {
+        const double x = a.toDouble(), y = b.toDouble();
+        return x < y ? -1 : (x > y ? 1 : 0);
+    }
+    const QPartialOrdering o = QVariant::compare(a, b);
+    if (o == QPartialOrdering::Less)
+        return -1;
+    if (o == QPartialOrdering::Greater)
+        return 1;
+    return 0;
+}
+
+} // namespace
+
+void TDataSet::arrangeRows()
+{
+    // Back in the order they came: bookmarks are handed out as rows are read.
+    for (auto &r : filteredOut_)
+        rows_.push_back(std::move(r));
+    filteredOut_.clear();
+    std::stable_sort(rows_.begin(), rows_.end(), [](const auto &a, const auto &b) { return a->bookmark < b->bookmark; });
+    if (filtered_ && filter_) {
+        std::vector<std::unique_ptr<Record>> kept;
+        for (auto &r : rows_)
+            (filter_(*this, r->values) ? kept : filteredOut_).push_back(std::move(r));
+        rows_ = std::move(kept);
+    }
+    if (!indexFieldNames_.isEmpty()) {
+        const QList<TField *> fields = fieldList(indexFieldNames_);
+        std::stable_sort(rows_.begin(), rows_.end(), [&fields](const auto &a, const auto &b) {
+            for (const TField *f : fields) {
+                const int c = compareForIndex(*f, a->values[f->Index()], b->values[f->Index()]);
+                if (c != 0)
+                    return c < 0;
+            }
+            return false;
+        });
+    }
+}
+
+void TDataSet::rearrange()
+{
+    if (!Active())
+        return;
+    CheckBrowseMode();
+    if (ChangeCount() > 0)
+        throw EModuleError(DataSetMessage(*this, QStringLiteral("Filter or index needs the changes applied first")));
+    while (cursor_)
+        readMore(kFetchBatch);
+    arrangeRows();
+    current_ = rows_.empty() ? -1 : 0;
+    bof_ = true;
+    eof_ = rows_.empty();
+    notifyDataSetChanged();
+    if (!rows_.empty() && AfterScroll)
+        AfterScroll(*this);
+}
+
+void TDataSet::SetFilter(TFilterRecordEvent filter)
+{
+    filter_ = std::move(filter);
+    if (filtered_)
+        rearrange();
+}
+
+void TDataSet::SetFiltered(bool filtered)
+{
+    if (filtered == filtered_)
+        return;
+    filtered_ = filtered;
+    rearrange();
+}
+
+void TDataSet::SetIndexFieldNames(const QString &fieldNames)
+{
+    if (Active() && !fieldNames.isEmpty())
+        fieldList(fieldNames); // unknown names fail before anything changes
+    indexFieldNames_ = fieldNames;
+    rearrange();
+}
+
+void TDataSet::FindNearest(const QVariant &values)
+{
+    checkActive();
+    if (indexFieldNames_.isEmpty())
+        throw EModuleError(DataSetMessage(*this, QStringLiteral("FindNearest needs an index")));
+    CheckBrowseMode();
+    const QList<TField *> fields = fieldList(indexFieldNames_);
+    const QVariantList wanted = valueList(int(fields.size()), values);
+    int row = 0;
+    for (; row < int(rows_.size()); ++row) {
+        int c = 0;
+        for (int i = 0; i < fields.size() && i < wanted.size() && c == 0; ++i)
+            c = compareForIndex(*fields[i], rows_[row]->values[fields[i]->Index()], fields[i]->Coerce(wanted[i]));
+        if (c >= 0)
+            break;
+    }
+    if (rows_.empty())
+        return;
+    if (BeforeScroll)
+        BeforeScroll(*this);
+    current_ = std::min(row, int(rows_.size()) - 1);
+    bof_ = current_ == 0;
+    eof_ = false;
+    notifyScrolled();
+    if (AfterScroll)
+        AfterScroll(*this);
 }
 
 // ---------------------------------------------------------------- values

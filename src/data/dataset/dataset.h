@@ -63,6 +63,9 @@ public:
     // Rows read per round trip: an open reads the first batch, and the rest
     // comes when moving, searching, counting or a view needs it.
     static constexpr int kFetchBatch = 50;
+    // Rows a query reads at open and per request afterwards (views ask for
+    // this many more as they scroll).
+    int PacketRecords = kFetchBatch;
     // Every row of the result has been read.
     bool AllFetched() const { return !cursor_; }
     // Reads up to count more rows; returns how many came.
@@ -126,6 +129,25 @@ public:
     void DisableControls();
     void EnableControls();
     bool ControlsDisabled() const { return disableCount_ > 0; }
+
+    // Client-side filter: while Filtered, rows the filter refuses are out of
+    // navigation, searches, counts and views. Switching it on or off, or
+    // setting another filter while on, reads every row and goes to the first
+    // one; reopening applies it again. Refused while changes are pending,
+    // which hidden rows would keep out of the change log.
+    using TFilterRecordEvent = std::function<bool(const TDataSet &, const QList<QVariant> &values)>;
+    void SetFilter(TFilterRecordEvent filter);
+    bool Filtered() const { return filtered_; }
+    void SetFiltered(bool filtered);
+
+    // Client-side index: the rows in the order of these fields (";"-
+    // separated, ascending, Null first), read all; empty: as fetched.
+    // Reopening keeps it. The same rules as the filter apply.
+    void SetIndexFieldNames(const QString &fieldNames);
+    const QString &IndexFieldNames() const { return indexFieldNames_; }
+    // Goes to the first row whose index fields are not less than values; to
+    // the last row when all are less. Needs an index.
+    void FindNearest(const QVariant &values);
 
     // Events, each with the data set as argument. A handler refuses the
     // operation by throwing (EAbort for a silent refusal).
@@ -248,6 +270,10 @@ private:
     void touch();
     void notifyScrolled();
     void notifyState();
+    // Filter and index over the rows read so far (callers read them all).
+    void arrangeRows();
+    // Filter or index changed: rows arranged again from the first one.
+    void rearrange();
     void addSource(TDataSource *source);
     void removeSource(TDataSource *source);
 
@@ -257,6 +283,11 @@ private:
     QHash<QString, TField *> fieldsByName_;
     std::vector<std::unique_ptr<Record>> rows_;
     std::vector<std::unique_ptr<Record>> deleted_;
+    // Rows the filter refuses, out of rows_ while it is on.
+    std::vector<std::unique_ptr<Record>> filteredOut_;
+    TFilterRecordEvent filter_;
+    bool filtered_ = false;
+    QString indexFieldNames_;
     // Every record alive (in rows_ or deleted_) by its bookmark.
     std::unordered_map<TBookmark, Record *> byBookmark_;
     std::shared_ptr<TRowCursor> cursor_;

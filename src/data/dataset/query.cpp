@@ -32,5 +32,5 @@ int TQuery::ExecSQL()
 TDataSet::TFetched TQuery::fetchRows()
 {
     // The first batch now; the query stays open for the rest.
-    return readResult(ExecuteSQL(Connection(), sql_, params_), kFetchBatch);
+    return readResult(ExecuteSQL(Connection(), sql_, params_), PacketRecords > 0 ? PacketRecords : kFetchBatch);
 }

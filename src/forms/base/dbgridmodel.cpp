@@ -417,7 +417,7 @@ void TDBGridModel::fetchMore(const QModelIndex &parent)
 {
     // The rows arrive through RowsFetched.
     if (canFetchMore(parent))
-        guarded([this] { DataSet()->FetchMore(); });
+        guarded([this] { DataSet()->FetchMore(std::max(1, DataSet()->PacketRecords)); });
 }
 
 void TDBGridModel::SetFetchAll(bool fetchAll)
