@@ -63,6 +63,9 @@ public:
     TDataSet *ListDataSet = nullptr;
     QString KeyField;
     QString ListField;
+    // A key the list does not hold shows as itself instead of empty: for
+    // lists that offer only the values still free.
+    bool ShowUnlistedKey = false;
     // Runs just before the list opens (the screens reload the list there).
     std::function<void(TDBGridColumn &)> OnBeforeDropDown;
 
