@@ -375,6 +375,7 @@ TEST_F(BrowserTest, F10ClearsTheDateAndClosesTheListAndF9SearchesAgain)
 
     // The closed list leaves "&Detalhe" as it was, but there is no lot to open.
     scripted.ExpectExceptions();
+    shown.clear();
     form->B_Altera->click();
     EXPECT_TRUE(shown.isEmpty()) << "no detail made";
     ASSERT_EQ(scripted.Messages(TMessageKind::Exception).size(), 1);
