@@ -328,10 +328,13 @@ private:
         QWidget *browser = QApplication::activeModalWidget();
         if (!isBrowser(browser) || !browser->isVisible())
             return;
-        timer_.stop();
-        done_ = true;
         auto *list = browser->findChild<QAbstractItemView *>(QStringLiteral("cds_brincos"));
         auto *open = browser->findChild<QAbstractButton *>(QStringLiteral("B_Altera"));
+        // The browser may be up before its lots are: give them a few ticks.
+        if ((!list || !list->model() || list->model()->rowCount() == 0) && ++waited_ < 30)
+            return;
+        timer_.stop();
+        done_ = true;
         if (!list || !list->model() || !open) {
             fail(browser, QStringLiteral("the browser has no lot list to open a detail from"));
             return;
@@ -358,6 +361,7 @@ private:
     }
 
     int sequence_;
+    int waited_ = 0;
     QTimer timer_;
     bool done_ = false;
     bool failed_ = false;

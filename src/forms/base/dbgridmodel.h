@@ -48,6 +48,8 @@ public:
     Qt::Alignment Alignment;
     // Typed text goes to the field in upper case.
     bool UpperCase = false;
+    // A grid that shrinks its columns to fit leaves this one as it is.
+    bool KeepWidth = false;
     // A value chosen in the cell is posted at once instead of when the row is left.
     bool ImmediatePost = false;
 

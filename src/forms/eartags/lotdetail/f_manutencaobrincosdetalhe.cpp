@@ -224,7 +224,11 @@ void TF_ManutencaoBrincosDetalhe::buildRegistrationGrid(QWidget *parent)
     DTVGtaID_RACA->ListField = QStringLiteral("DESCRICAO");
     DTVGtaCRACHA = &cxGridGTA->AddColumn(QStringLiteral("CRACHA"));
     DTVGtaCRACHA->Visible = false;
+    // On a narrower form the descriptions give way, never the numbers.
+    for (TDBGridColumn *c : {cbEtiquetas, DTVGtaSEQUENCIA_ABATE, DTVGtaNUMERO_DIA, DTVGtaNUMERO_BRINCO, DTVGtaColumn1})
+        c->KeepWidth = true;
     cxGridGTA->UpdateColumns();
+    cxGridGTA->ShrinkToFit = true;
     cxGridGTA->SetFitColumns(true);
     box->addWidget(cxGridGTA, 1);
 
@@ -233,7 +237,7 @@ void TF_ManutencaoBrincosDetalhe::buildRegistrationGrid(QWidget *parent)
     b_SelecionarTodos = panelButton(Panel2, QStringLiteral("b_SelecionarTodos"), QStringLiteral("Selecionar Todos"),
                                     QStyle::SP_DialogApplyButton);
     b_DesmarcarTodos = panelButton(Panel2, QStringLiteral("b_DesmarcarTodos"), QStringLiteral("Desmarcar Todos"),
-                                   QStyle::SP_DialogDiscardButton);
+                                   QStyle::SP_DialogCancelButton);
     b_InverterSelecao = panelButton(Panel2, QStringLiteral("b_InverterSelecao"), QStringLiteral("Inverter Seleção"),
                                     QStyle::SP_BrowserReload);
     b_Imprime = panelButton(Panel2, QStringLiteral("b_Imprime"), QStringLiteral("Imprime Etiquetas."),
