@@ -6,6 +6,7 @@
 #include "forms/base/dbgrid.h"
 #include "forms/base/dialogs.h"
 #include "forms/base/modal.h"
+#include "forms/base/vpfiltro.h"
 #include "forms/eartags/f_manutencaobrincos.h"
 #include "forms/eartags/lotdetail/f_manutencaobrincosdetalhe.h"
 
@@ -50,12 +51,15 @@ void measure(QSqlDatabase db, const char *what, const std::function<void()> &ste
     step();
     const double seconds = double(t.nsecsElapsed()) / 1e9;
     const qlonglong trips = db.driver()->property("roundTrips").toLongLong();
+    const qlonglong statements = db.driver()->property("statementsExecuted").toLongLong();
+    const qlonglong rows = db.driver()->property("rowsFetched").toLongLong();
     db.driver()->setProperty("latencyMs", 20);
     t.restart();
     step();
     const double slow = double(t.nsecsElapsed()) / 1e9;
     db.driver()->setProperty("latencyMs", 0);
-    std::printf("  %-28s %4lld round trips, %.3f s; at 20 ms per round trip %.3f s\n", what, trips, seconds, slow);
+    std::printf("  %-20s %4lld round trips (%lld statements, %lld rows), %.3f s; at 20 ms per round trip %.3f s\n",
+                what, trips, statements, rows, seconds, slow);
 }
 
 bool run()
