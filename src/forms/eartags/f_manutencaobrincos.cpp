@@ -121,6 +121,9 @@ TF_ManutencaoBrincos::TF_ManutencaoBrincos(QWidget *owner) : TCF_EntryGrid7(owne
 
 TF_ManutencaoBrincos::~TF_ManutencaoBrincos()
 {
+    // A screen opened from here reads this one (its data sources among
+    // them) until it goes: it goes first, also when its release is pending.
+    qDeleteAll(findChildren<QDialog *>(Qt::FindDirectChildrenOnly));
     Q_VerificaPermissao.Close();
 }
 
