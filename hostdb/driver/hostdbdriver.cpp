@@ -2,6 +2,7 @@
 
 #include "hostdb/engine/error.h"
 #include "hostdb/engine/functions.h"
+#include "hostdb/engine/lexer.h"
 #include "hostdb/engine/session.h"
 
 #include <QDateTime>
@@ -10,9 +11,12 @@
 #include <QSqlIndex>
 #include <QSqlRecord>
 #include <QSqlResult>
+#include <QRegularExpression>
 #include <QThread>
+#include <QTimeZone>
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <utility>
 
 using hostdb::ColumnInfo;
@@ -49,16 +53,27 @@ bool guarded(const QString &context, QSqlError::ErrorType type, QSqlError *error
     return false;
 }
 
-QMetaType fieldType(const ColumnInfo &c)
+// Oracle's external type codes, which the OCI driver reports as the
+// field's sqlType.
+enum OciType { kSqltChr = 1, kSqltNum = 2, kSqltDat = 12, kSqltClob = 112, kSqltBlob = 113 };
+
+// The field type the OCI driver gives a column: every NUMBER follows the
+// precision policy (qDecodeOCIType, then "bind as double if the precision
+// policy asks for it" in qMakeOraField), whatever its precision and scale;
+// a CLOB is a byte array whose values are text.
+QMetaType fieldType(const ColumnInfo &c, QSql::NumericalPrecisionPolicy policy)
 {
     switch (c.kind) {
     case ColumnKind::Number:
-        // Whole numbers that fit 64 bits come out as integers, as the OCI driver does.
-        if (c.scale == 0 && c.precision >= 1 && c.precision <= 18)
-            return QMetaType::fromType<qlonglong>();
+        switch (policy) {
+        case QSql::LowPrecisionInt32: return QMetaType::fromType<int>();
+        case QSql::LowPrecisionInt64: return QMetaType::fromType<qlonglong>();
+        case QSql::LowPrecisionDouble: return QMetaType::fromType<double>();
+        case QSql::HighPrecision: return QMetaType::fromType<QString>();
+        }
         return QMetaType::fromType<double>();
     case ColumnKind::Text:
-        return QMetaType::fromType<QString>();
+        return c.lob ? QMetaType::fromType<QByteArray>() : QMetaType::fromType<QString>();
     case ColumnKind::Date:
         return QMetaType::fromType<QDateTime>();
     case ColumnKind::Blob:
@@ -67,11 +82,51 @@ QMetaType fieldType(const ColumnInfo &c)
     return QMetaType::fromType<QString>();
 }
 
+// The type of the values handed out: the field's, except a CLOB's text.
+QMetaType valueType(const ColumnInfo &c, QSql::NumericalPrecisionPolicy policy)
+{
+    if (c.kind == ColumnKind::Text && c.lob)
+        return QMetaType::fromType<QString>();
+    return fieldType(c, policy);
+}
+
+int ociType(const ColumnInfo &c)
+{
+    switch (c.kind) {
+    case ColumnKind::Number: return kSqltNum;
+    case ColumnKind::Text: return c.lob ? kSqltClob : kSqltChr;
+    case ColumnKind::Date: return kSqltDat;
+    case ColumnKind::Blob: return kSqltBlob;
+    }
+    return kSqltChr;
+}
+
+// A result column as the OCI driver describes it (qFromOraInf): no table
+// name; the length is the character length for text, else the precision
+// (38 when the server gives none); the precision is the scale, -127 for a
+// NUMBER without one; required or optional from the column's nullability.
+QSqlField makeResultField(const ColumnInfo &c, QSql::NumericalPrecisionPolicy policy)
+{
+    const QMetaType type = fieldType(c, policy);
+    QSqlField f(c.name, type);
+    f.setRequiredStatus(c.required ? QSqlField::Required : QSqlField::Optional);
+    const bool number = c.kind == ColumnKind::Number;
+    if (type.id() == QMetaType::QString && !number)
+        f.setLength(c.length >= 0 ? c.length : 4000);
+    else
+        f.setLength(number && c.precision > 0 ? c.precision : 38);
+    f.setPrecision(number ? (c.scale >= 0 ? c.scale : -127) : 0);
+    f.setSqlType(ociType(c));
+    return f;
+}
+
+// A table's column, as record() and primaryIndex() describe it.
 QSqlField makeField(const ColumnInfo &c)
 {
-    QSqlField f(c.name, fieldType(c), c.table);
+    QSqlField f(c.name, fieldType(c, QSql::LowPrecisionDouble), c.table);
     f.setLength(c.length >= 0 ? c.length : c.precision);
     f.setPrecision(c.scale);
+    f.setSqlType(ociType(c));
     if (c.required)
         f.setRequiredStatus(QSqlField::Required);
     else
@@ -99,6 +154,10 @@ QVariant toFieldType(const QVariant &v, QMetaType type)
         return QVariant(type);
     const int from = v.metaType().id();
     switch (type.id()) {
+    case QMetaType::Int:
+        if (from == QMetaType::LongLong || from == QMetaType::Double)
+            return QVariant(int(v.toLongLong()));
+        return QVariant(v.toInt());
     case QMetaType::LongLong:
         if (from == QMetaType::LongLong)
             return v;
@@ -160,15 +219,40 @@ QVariant toFieldType(const QVariant &v, QMetaType type)
     }
 }
 
-// A Qt value as the engine takes it: a NULL is an invalid QVariant and a
-// DATE always has a time of day.
-QVariant toEngine(const QVariant &v)
+// The wall-clock reading of dt in the session's zone, as a plain local
+// QDateTime (the engine stores DATEs as wall-clock text).
+QDateTime toSessionWallClock(const QDateTime &dt, const QTimeZone &session)
+{
+    const QDateTime there = dt.toTimeZone(session);
+    return QDateTime(there.date(), there.time());
+}
+
+// A DATE read back: the OCI driver fetches it as a TIMESTAMP WITH TIME ZONE
+// in the session's zone, so the value carries that offset and the DATE's
+// own wall-clock fields.
+QDateTime fromSessionWallClock(const QDateTime &wall, const QTimeZone &session)
+{
+    const int offset = session.offsetFromUtc(QDateTime(wall.date(), wall.time(), session));
+    return QDateTime(wall.date(), wall.time(), Qt::OffsetFromUTC, offset);
+}
+
+// A Qt value as the engine takes it: a NULL is an invalid QVariant. A date
+// goes as the OCI driver sends it, a TIMESTAMP WITH TIME ZONE at the
+// workstation's offset (a QDate is midnight there), which the server turns
+// into the session's time zone to meet a DATE: the engine gets that
+// wall-clock time.
+QVariant toEngine(const QVariant &v, const QTimeZone &session)
 {
     if (!v.isValid() || v.isNull())
         return QVariant();
-    if (v.metaType().id() == QMetaType::QDate)
-        return QVariant(QDateTime(v.toDate(), QTime(0, 0)));
-    return v;
+    switch (v.metaType().id()) {
+    case QMetaType::QDate:
+        return QVariant(toSessionWallClock(QDateTime(v.toDate(), QTime(0, 0)), session));
+    case QMetaType::QDateTime:
+        return QVariant(toSessionWallClock(v.toDateTime(), session));
+    default:
+        return v;
+    }
 }
 
 bool identChar(QChar c)
@@ -227,6 +311,62 @@ QString numberQuestionMarks(const QString &text)
     return out;
 }
 
+// A statement's bind positions as the server counts them: in SQL every
+// placeholder is a position of its own, repeated names included; in a PL/SQL
+// block each distinct name is one position, in order of first appearance.
+// The OCI driver binds the values Qt keeps per placeholder by position
+// (OCIBindByPos in QOCIResultPrivate::bindValues), so a block that repeats a
+// name gets more values than positions.
+struct BindPositions {
+    bool plsql = false;
+    QStringList names;  // engine bind name per position
+    QString engineText; // the text the engine runs
+};
+
+BindPositions bindPositionsOf(const QString &text)
+{
+    BindPositions p;
+    p.engineText = text;
+    std::vector<hostdb::Token> tokens;
+    try {
+        tokens = hostdb::tokenize(text);
+    } catch (const DbError &) {
+        return p; // the engine reports the unterminated text
+    }
+    QStringList occurrences;
+    std::vector<std::pair<int, int>> spans;
+    for (const hostdb::Token &t : tokens) {
+        if (t.kind == hostdb::Tok::Bind) {
+            occurrences << t.text;
+            spans.emplace_back(t.pos, t.end);
+        }
+    }
+    p.plsql = !tokens.empty() && tokens.front().kind == hostdb::Tok::Ident
+              && (tokens.front().is("BEGIN") || tokens.front().is("DECLARE"));
+    if (p.plsql) {
+        for (const QString &name : std::as_const(occurrences))
+            if (!p.names.contains(name))
+                p.names << name;
+        return p;
+    }
+    QStringList distinct;
+    for (const QString &name : std::as_const(occurrences))
+        if (!distinct.contains(name))
+            distinct << name;
+    if (distinct.size() == occurrences.size()) {
+        p.names = occurrences;
+        return p;
+    }
+    // A name repeated in SQL is bound once per occurrence: each occurrence
+    // gets a name of its own for the engine.
+    for (qsizetype i = qsizetype(spans.size()) - 1; i >= 0; --i)
+        p.engineText.replace(spans[size_t(i)].first, spans[size_t(i)].second - spans[size_t(i)].first,
+                             u':' + QString::number(i + 1));
+    for (qsizetype i = 0; i < occurrences.size(); ++i)
+        p.names << QString::number(i + 1);
+    return p;
+}
+
 class HostdbResult : public QSqlResult {
 public:
     explicit HostdbResult(const HostdbDriver *driver) : QSqlResult(driver) {}
@@ -235,70 +375,37 @@ protected:
     bool prepare(const QString &query) override
     {
         // Qt hands over its own rewrite; the statement runs as the caller wrote it.
-        const QString original = lastQuery().isEmpty() ? query : lastQuery();
-        text_ = numberQuestionMarks(original);
-        named_.clear();
-        positional_.clear();
+        text_ = lastQuery().isEmpty() ? query : lastQuery();
+        positions_ = bindPositionsOf(numberQuestionMarks(text_));
         clearRows();
         return true;
-    }
-
-    void bindValue(const QString &placeholder, const QVariant &val, QSql::ParamType type) override
-    {
-        QSqlResult::bindValue(placeholder, val, type);
-        QString name = placeholder.trimmed();
-        if (name.startsWith(u':'))
-            name.remove(0, 1);
-        named_.insert(name.toUpper(), val);
-    }
-
-    void bindValue(int pos, const QVariant &val, QSql::ParamType type) override
-    {
-        QSqlResult::bindValue(pos, val, type);
-        if (pos < 0)
-            return;
-        while (positional_.size() <= pos)
-            positional_.append(QVariant());
-        positional_[pos] = val;
     }
 
     bool reset(const QString &query) override
     {
         text_ = query;
-        named_.clear();
-        positional_.clear();
-        return run({});
+        positions_ = bindPositionsOf(numberQuestionMarks(text_));
+        return run();
     }
 
-    bool exec() override
-    {
-        hostdb::Binds binds;
-        for (auto it = named_.cbegin(); it != named_.cend(); ++it)
-            binds.named.insert(it.key(), toEngine(it.value()));
-        for (const QVariant &v : std::as_const(positional_))
-            binds.positional.append(toEngine(v));
-        return run(binds);
-    }
+    // The values are the ones Qt keeps per placeholder it found in the text,
+    // matched by exact spelling; a spelling bound under another name stays NULL.
+    bool exec() override { return run(); }
 
     // Every bound value is a list (or a scalar used for every row); the
     // statement runs once per row, counted as one statement like an array bind.
     bool execBatch(bool) override
     {
+        const QVariantList &values = boundValues();
         qsizetype rows = -1;
-        auto measure = [&rows](const QVariant &v) {
-            if (v.metaType().id() != QMetaType::QVariantList)
-                return true;
-            const qsizetype n = v.toList().size();
-            if (rows >= 0 && rows != n)
-                return false;
-            rows = n;
-            return true;
-        };
         bool sameLength = true;
-        for (const QVariant &v : std::as_const(named_))
-            sameLength = measure(v) && sameLength;
-        for (const QVariant &v : std::as_const(positional_))
-            sameLength = measure(v) && sameLength;
+        for (const QVariant &v : values) {
+            if (v.metaType().id() != QMetaType::QVariantList)
+                continue;
+            const qsizetype n = v.toList().size();
+            sameLength = sameLength && (rows < 0 || rows == n);
+            rows = n;
+        }
         if (!sameLength) {
             setLastError(QSqlError(QStringLiteral("Unable to execute batch"),
                                    QStringLiteral("bound lists differ in length"),
@@ -307,22 +414,12 @@ protected:
         }
         if (rows < 0)
             rows = 1;
-        auto element = [](const QVariant &v, qsizetype row) {
-            if (v.metaType().id() != QMetaType::QVariantList)
-                return toEngine(v);
-            return toEngine(v.toList().at(row));
-        };
-
         if (!begin())
             return false;
         qint64 affected = 0;
         for (qsizetype row = 0; row < rows; ++row) {
             hostdb::Binds binds;
-            for (auto it = named_.cbegin(); it != named_.cend(); ++it)
-                binds.named.insert(it.key(), element(it.value(), row));
-            for (const QVariant &v : std::as_const(positional_))
-                binds.positional.append(element(v, row));
-            if (!execute(binds))
+            if (!bind(values, row, &binds) || !execute(binds))
                 return false;
             if (result_.rowsAffected > 0)
                 affected += result_.rowsAffected;
@@ -340,7 +437,14 @@ protected:
         // A NULL is handed out as the field type's null, made once per column.
         if (i >= values.size() || !values[i].isValid())
             return nulls_[size_t(i)];
-        return toFieldType(values[i], types_[size_t(i)]);
+        QVariant v = toFieldType(values[i], types_[size_t(i)]);
+        if (dates_[size_t(i)] && v.metaType().id() == QMetaType::QDateTime) {
+            const QDateTime wall = v.toDateTime();
+            if (fixedOffset_)
+                return QVariant(QDateTime(wall.date(), wall.time(), Qt::OffsetFromUTC, *fixedOffset_));
+            return QVariant(fromSessionWallClock(wall, zone_));
+        }
+        return v;
     }
 
     bool isNull(int i) override
@@ -354,24 +458,46 @@ protected:
 
     bool fetch(int i) override
     {
-        if (!isActive() || !isSelect() || i < 0 || size_t(i) >= result_.rows.size())
+        if (!isActive() || !isSelect() || i < 0)
             return false;
+        if (size_t(i) >= result_.rows.size()) {
+            // The server failed producing this row: the fetch reports it.
+            if (size_t(i) == result_.rows.size() && result_.rowErrorCode != 0)
+                setLastError(QSqlError(QStringLiteral("Unable to goto next"), result_.rowErrorText,
+                                       QSqlError::StatementError, QString::number(result_.rowErrorCode)));
+            return false;
+        }
         if (!fetched_[size_t(i)]) {
-            fetched_[size_t(i)] = true;
             const size_t batch = size_t(i) / HostdbDriver::kFetchBatch;
             const bool startsBatch = !batchStarted_[batch];
+            if (HostdbDriver *d = hostDriver()) {
+                QSqlError error;
+                if (!d->countRow(startsBatch, &error)) {
+                    setLastError(error);
+                    return false;
+                }
+            }
             batchStarted_[batch] = true;
-            if (HostdbDriver *d = hostDriver())
-                d->countRow(startsBatch);
+            fetched_[size_t(i)] = true;
         }
         setAt(i);
         return true;
     }
 
     bool fetchFirst() override { return fetch(0); }
-    bool fetchLast() override { return fetch(int(result_.rows.size()) - 1); }
+    bool fetchLast() override
+    {
+        // Reaching the last row reads every row before it, failure included.
+        const int last = int(result_.rows.size()) - 1;
+        if (result_.rowErrorCode != 0) {
+            fetch(last + 1);
+            return false;
+        }
+        return fetch(last);
+    }
 
-    int size() override { return isSelect() ? int(result_.rows.size()) : -1; }
+    // The OCI driver cannot tell a query's size before reading it.
+    int size() override { return -1; }
     int numRowsAffected() override { return isSelect() ? -1 : int(result_.rowsAffected); }
     QSqlRecord record() const override { return isSelect() ? record_ : QSqlRecord(); }
 
@@ -389,6 +515,7 @@ private:
         record_ = QSqlRecord();
         types_.clear();
         nulls_.clear();
+        dates_.clear();
         fetched_.clear();
         batchStarted_.clear();
     }
@@ -407,7 +534,32 @@ private:
                                    QSqlError::ConnectionError));
             return false;
         }
-        d->countStatement();
+        QSqlError error;
+        if (!d->countStatement(text_, &error)) {
+            setLastError(error);
+            return false;
+        }
+        return true;
+    }
+
+    // Qt's values by position against the server's positions; more values
+    // than positions fail as ORA-01036 does, fewer as ORA-01008.
+    bool bind(const QVariantList &values, qsizetype row, hostdb::Binds *binds)
+    {
+        const qsizetype positions = positions_.names.size();
+        if (values.size() != positions) {
+            const DbError e = values.size() > positions
+                                  ? DbError(1036, QStringLiteral("illegal variable name/number"))
+                                  : DbError(1008, QStringLiteral("not all variables bound"));
+            setLastError(makeError(QStringLiteral("Unable to execute statement"), e, QSqlError::StatementError));
+            return false;
+        }
+        const QTimeZone zone = hostDriver()->session()->timeZone();
+        for (qsizetype j = 0; j < positions; ++j) {
+            const QVariant &v = values[j];
+            const QVariant element = v.metaType().id() == QMetaType::QVariantList ? v.toList().value(row) : v;
+            binds->named.insert(positions_.names[j], toEngine(element, zone));
+        }
         return true;
     }
 
@@ -417,7 +569,7 @@ private:
         hostdb::Session *session = hostDriver()->session();
         const bool ok = guarded(QStringLiteral("Unable to execute statement"),
                                 QSqlError::StatementError, &error,
-                                [&] { result_ = session->execute(text_, binds); });
+                                [&] { result_ = session->execute(positions_.engineText, binds, /*deferRowErrors=*/true); });
         if (!ok) {
             clearRows();
             setLastError(error);
@@ -427,14 +579,21 @@ private:
 
     bool finish()
     {
-        record_ = makeRecord(result_.columns);
-        // Read once: a field of the record is a copy each time it is asked for.
+        const QSql::NumericalPrecisionPolicy policy = numericalPrecisionPolicy();
+        record_ = QSqlRecord();
         types_.clear();
         nulls_.clear();
-        for (int i = 0; i < record_.count(); ++i) {
-            types_.push_back(record_.field(i).metaType());
-            nulls_.push_back(QVariant(types_.back()));
+        dates_.clear();
+        for (const ColumnInfo &c : result_.columns) {
+            record_.append(makeResultField(c, policy));
+            types_.push_back(valueType(c, policy));
+            nulls_.push_back(QVariant(fieldType(c, policy)));
+            dates_.push_back(c.kind == ColumnKind::Date);
         }
+        zone_ = hostDriver()->session()->timeZone();
+        fixedOffset_.reset();
+        if (!zone_.hasDaylightTime())
+            fixedOffset_ = zone_.offsetFromUtc(QDateTime::currentDateTimeUtc());
         fetched_.assign(result_.rows.size(), false);
         batchStarted_.assign(result_.rows.size() / HostdbDriver::kFetchBatch + 1, false);
         setSelect(result_.isQuery);
@@ -442,22 +601,31 @@ private:
         return true;
     }
 
-    bool run(const hostdb::Binds &binds)
+    bool run()
     {
-        return begin() && execute(binds) && finish();
+        hostdb::Binds binds;
+        return begin() && bind(boundValues(), 0, &binds) && execute(binds) && finish();
     }
 
     QString text_;
-    QHash<QString, QVariant> named_; // upper case, no colon
-    QVariantList positional_;
+    BindPositions positions_;
     hostdb::Result result_;
     QSqlRecord record_;
     std::vector<QMetaType> types_;
     std::vector<QVariant> nulls_;
+    std::vector<bool> dates_;
+    QTimeZone zone_;
+    std::optional<int> fixedOffset_;
     std::vector<bool> fetched_;
     std::vector<bool> batchStarted_;
 };
 
+} // namespace
+
+namespace {
+// What a fault's text selects a commit or a rollback by.
+const QString kCommitText = QStringLiteral("COMMIT");
+const QString kRollbackText = QStringLiteral("ROLLBACK");
 } // namespace
 
 HostdbDriver::HostdbDriver(QObject *parent) : QSqlDriver(parent) {}
@@ -468,7 +636,6 @@ bool HostdbDriver::hasFeature(DriverFeature f) const
 {
     switch (f) {
     case Transactions:
-    case QuerySize:
     case BLOB:
     case Unicode:
     case PreparedQueries:
@@ -488,6 +655,7 @@ bool HostdbDriver::open(const QString &db, const QString &user, const QString &p
         close();
 
     bool latencySet = false;
+    bool faultSet = false;
     int busyTimeout = -1;
     for (const QString &opt : connOpts.split(u';', Qt::SkipEmptyParts)) {
         const QString key = opt.section(u'=', 0, 0).trimmed().toUpper();
@@ -499,11 +667,16 @@ bool HostdbDriver::open(const QString &db, const QString &user, const QString &p
             latencySet = true;
         } else if (key == QLatin1String("HOSTDB_BUSY_TIMEOUT_MS") && ok) {
             busyTimeout = n;
+        } else if (key == QLatin1String("HOSTDB_FAULT")) {
+            setFault(value);
+            faultSet = true;
         } else {
             // Values are not shown: an option may carry a secret.
             qWarning("HOSTDB: ignoring connect option %s", qPrintable(key));
         }
     }
+    if (!faultSet)
+        setFault(qEnvironmentVariable("HOSTDB_FAULT"));
     if (!latencySet) {
         bool ok = false;
         const int n = qEnvironmentVariableIntValue("HOSTDB_LATENCY_MS", &ok);
@@ -553,9 +726,18 @@ bool HostdbDriver::beginTransaction()
     return true;
 }
 
+// Commit and rollback are round trips of their own. A commit an injected
+// fault refuses rolls the transaction back, as a failed commit does.
 bool HostdbDriver::commitTransaction()
 {
     QSqlError error;
+    if (session_ && !roundTrip(&kCommitText, &error)) {
+        QSqlError ignored;
+        guarded({}, QSqlError::TransactionError, &ignored, [&] { session_->rollback(); });
+        setLastError(QSqlError(QStringLiteral("Unable to commit transaction"), error.databaseText(),
+                               QSqlError::TransactionError, error.nativeErrorCode()));
+        return false;
+    }
     if (!session_ || !guarded(QStringLiteral("Unable to commit transaction"),
                               QSqlError::TransactionError, &error,
                               [&] { session_->commit(); })) {
@@ -568,6 +750,11 @@ bool HostdbDriver::commitTransaction()
 bool HostdbDriver::rollbackTransaction()
 {
     QSqlError error;
+    if (session_ && !roundTrip(&kRollbackText, &error)) {
+        setLastError(QSqlError(QStringLiteral("Unable to rollback transaction"), error.databaseText(),
+                               QSqlError::TransactionError, error.nativeErrorCode()));
+        return false;
+    }
     if (!session_ || !guarded(QStringLiteral("Unable to rollback transaction"),
                               QSqlError::TransactionError, &error,
                               [&] { session_->rollback(); })) {
@@ -674,22 +861,97 @@ void HostdbDriver::resetCounters()
     roundTrips_ = 0;
 }
 
-void HostdbDriver::countStatement()
+namespace {
+
+// What the server says for the codes tests usually inject.
+QString faultMessage(int code)
+{
+    switch (code) {
+    case 1: return QStringLiteral("unique constraint violated");
+    case 54: return QStringLiteral("resource busy and acquire with NOWAIT specified or timeout expired");
+    case 60: return QStringLiteral("deadlock detected while waiting for resource");
+    case 942: return QStringLiteral("table or view does not exist");
+    case 1013: return QStringLiteral("user requested cancel of current operation");
+    case 1400: return QStringLiteral("cannot insert NULL");
+    case 1427: return QStringLiteral("single-row subquery returns more than one row");
+    case 1722: return QStringLiteral("invalid number");
+    case 2291: return QStringLiteral("integrity constraint violated - parent key not found");
+    case 2292: return QStringLiteral("integrity constraint violated - child record found");
+    case 3113: return QStringLiteral("end-of-file on communication channel");
+    case 3114: return QStringLiteral("not connected to ORACLE");
+    default: return QStringLiteral("injected failure");
+    }
+}
+
+} // namespace
+
+void HostdbDriver::setFault(const QString &spec)
+{
+    faultSpec_ = spec.trimmed();
+    fault_ = Fault();
+    if (faultSpec_.isEmpty())
+        return;
+    fault_.armed = true;
+    static const QRegularExpression re(
+        QStringLiteral("^ORA-(\\d{1,5})(?::\\s*([^@]*))?@(trip|text)=(.+)$"),
+        QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption);
+    const auto m = re.match(faultSpec_);
+    bool ok = m.hasMatch();
+    if (ok) {
+        fault_.code = m.captured(1).toInt();
+        fault_.message = m.captured(2).trimmed();
+        if (fault_.message.isEmpty())
+            fault_.message = faultMessage(fault_.code);
+        if (m.captured(3).compare(QLatin1String("trip"), Qt::CaseInsensitive) == 0) {
+            const qlonglong n = m.captured(4).trimmed().toLongLong(&ok);
+            ok = ok && n >= 1;
+            fault_.trip = n - 1;
+        } else {
+            fault_.text = m.captured(4);
+        }
+    }
+    fault_.invalid = !ok;
+}
+
+bool HostdbDriver::countStatement(const QString &text, QSqlError *error)
 {
     ++statements_;
-    roundTrip();
+    return roundTrip(&text, error);
 }
 
-void HostdbDriver::countRow(bool startsBatch)
+bool HostdbDriver::countRow(bool startsBatch, QSqlError *error)
 {
     ++rows_;
-    if (startsBatch)
-        roundTrip();
+    // Rows of a started batch are already on the client.
+    return !startsBatch || roundTrip(nullptr, error);
 }
 
-void HostdbDriver::roundTrip()
+bool HostdbDriver::roundTrip(const QString *text, QSqlError *error)
 {
     ++roundTrips_;
     if (latencyMs_ > 0)
         QThread::msleep(static_cast<unsigned long>(latencyMs_));
+    if (!fault_.armed)
+        return true;
+    if (fault_.invalid) {
+        *error = QSqlError(QStringLiteral("Unable to execute statement"),
+                           QStringLiteral("HOSTDB_FAULT not understood: %1").arg(faultSpec_),
+                           QSqlError::StatementError);
+        return false;
+    }
+    bool hit = false;
+    if (fault_.trip >= 0) {
+        hit = fault_.trip == 0;
+        if (hit)
+            fault_.armed = false; // once
+        else
+            --fault_.trip;
+    } else {
+        hit = text && text->contains(fault_.text, Qt::CaseInsensitive);
+    }
+    if (!hit)
+        return true;
+    *error = makeError(text ? QStringLiteral("Unable to execute statement") : QStringLiteral("Unable to goto next"),
+                       DbError(fault_.code, fault_.message), QSqlError::StatementError);
+    return false;
 }

@@ -10,6 +10,17 @@
 //                             HOSTDB_LATENCY_MS, else 0)
 //   HOSTDB_BUSY_TIMEOUT_MS=n  how long a statement waits for another
 //                             connection's lock on the file
+//   HOSTDB_FAULT=spec         make a chosen round trip fail (default:
+//                             environment variable HOSTDB_FAULT); see below
+//
+// Fault injection, so a test can make any step of an operation fail:
+//   "ORA-NNNNN@trip=N"        the n-th round trip from now fails (once)
+//   "ORA-NNNNN@text=SOME SQL" every statement whose text contains SOME SQL
+//                             (letter case ignored) fails, until cleared
+// "ORA-NNNNN: message@..." gives the message; without it a fitting one is
+// used. The failing statement does nothing. Writable at any time through the
+// property "fault"; an empty spec clears it; a spec not understood makes
+// every statement fail saying so, so a mistyped test cannot pass by accident.
 //
 // Per-connection counters, read through the driver's properties
 // (db.driver()->property("roundTrips")):
@@ -20,6 +31,7 @@
 //   latencyMs           the per-round-trip delay; writable
 // resetCounters() (invokable) sets the counters back to zero.
 #include <QSqlDriver>
+#include <QSqlError>
 #include <memory>
 
 namespace hostdb {
@@ -32,6 +44,7 @@ class HostdbDriver : public QSqlDriver {
     Q_PROPERTY(qlonglong rowsFetched READ rowsFetched)
     Q_PROPERTY(qlonglong roundTrips READ roundTrips)
     Q_PROPERTY(int latencyMs READ latencyMs WRITE setLatencyMs)
+    Q_PROPERTY(QString fault READ fault WRITE setFault)
 
 public:
     // Rows a real client gets per fetch call.
@@ -63,18 +76,32 @@ public:
     int latencyMs() const { return latencyMs_; }
     void setLatencyMs(int ms) { latencyMs_ = ms < 0 ? 0 : ms; }
     Q_INVOKABLE void resetCounters();
+    QString fault() const { return faultSpec_; }
+    void setFault(const QString &spec);
 
-    // Used by the results of this connection.
+    // Used by the results of this connection. Each returns false, with the
+    // error to report, when an injected fault hits that round trip.
     hostdb::Session *session() const { return session_.get(); }
-    void countStatement();
-    void countRow(bool startsBatch);
+    bool countStatement(const QString &text, QSqlError *error);
+    bool countRow(bool startsBatch, QSqlError *error);
 
 private:
-    void roundTrip();
+    bool roundTrip(const QString *text, QSqlError *error);
 
     std::unique_ptr<hostdb::Session> session_;
     qlonglong statements_ = 0;
     qlonglong rows_ = 0;
     qlonglong roundTrips_ = 0;
     int latencyMs_ = 0;
+
+    struct Fault {
+        bool armed = false;
+        bool invalid = false;
+        int code = 0;
+        QString message;
+        qlonglong trip = -1; // round trips left before the failing one
+        QString text;
+    };
+    QString faultSpec_;
+    Fault fault_;
 };

@@ -632,6 +632,8 @@ DeclaredType declaredType(const QString &decl)
                || base == QLatin1String("NVARCHAR2") || base == QLatin1String("NCHAR")) {
         t.base = DeclaredType::Text;
         t.length = okP ? first : (base.endsWith(QLatin1String("CHAR")) && !base.contains(QLatin1String("VAR")) ? 1 : -1);
+    } else if (base == QLatin1String("CLOB") || base == QLatin1String("NCLOB")) {
+        t.base = DeclaredType::Text; // no length
     }
     return t;
 }
@@ -662,7 +664,14 @@ void oraStore(Call &c)
         return c.setNumber(digits.toNumber());
     }
     case DeclaredType::Text: {
-        if (type.length < 0 || v.kind == Kind::Blob)
+        if (v.kind == Kind::Blob) {
+            // RAW meeting text becomes its hexadecimal digits, as Oracle converts it.
+            const QString hex = QString::fromLatin1(v.blob.toHex().toUpper());
+            if (type.length >= 0 && hex.size() > type.length)
+                raise(12899, QStringLiteral("value too large for column %1 (actual: %2, maximum: %3)").arg(column).arg(hex.size()).arg(type.length));
+            return c.setText(hex);
+        }
+        if (type.length < 0)
             break;
         // The host's character set holds one character per byte, so the
         // declared size counts characters.
@@ -1049,6 +1058,18 @@ void oraToNumber(Call &c)
     c.setNumber(parseNumber(c.toText(v), c.toText(c.arg(1)), c.numericChars(&params)));
 }
 
+// Text meeting a DATE in a comparison: converted by the session's
+// NLS_DATE_FORMAT, as Oracle's implicit conversion does; a date stays as it is.
+void oraImplicitDate(Call &c)
+{
+    const Value &v = c.arg(0);
+    if (v.isNull())
+        return c.setNull();
+    if (v.kind == Kind::Date)
+        return c.setDate(v.date);
+    c.setDate(c.toDate(v));
+}
+
 void oraToDate(Call &c)
 {
     const Value &v = c.arg(0);
@@ -1280,6 +1301,7 @@ const FunctionDef kFunctions[] = {
     {"ORA_TO_CHAR", 1, 3, false, oraToChar},
     {"ORA_TO_NUMBER", 1, 3, false, oraToNumber},
     {"ORA_TO_DATE", 1, 3, false, oraToDate},
+    {"ORA_IMPLICIT_DATE", 1, 1, false, oraImplicitDate},
     {"ORA_SYSDATE", 0, 0, false, oraSysdate},
     {"ORA_USER", 0, 0, false, oraUser},
     {"ORA_NEXTVAL", 1, 1, false, oraNextval},

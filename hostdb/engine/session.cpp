@@ -13,6 +13,8 @@
 #include <QMutex>
 #include <QRandomGenerator>
 #include <QRegularExpression>
+#include <QTimeZone>
+#include <optional>
 #include <cstring>
 #include <mutex>
 #if defined(__GLIBC__)
@@ -107,6 +109,37 @@ QHash<QString, std::shared_ptr<Parsed>> &parseCache()
 {
     static QHash<QString, std::shared_ptr<Parsed>> cache;
     return cache;
+}
+
+// The workstation's offset from UTC now, as a fixed-offset zone: what a
+// client sets its session to when nothing says otherwise.
+QTimeZone workstationOffsetZone()
+{
+    return QTimeZone(QDateTime::currentDateTime().offsetFromUtc());
+}
+
+// "+05:30", "-03:00", "LOCAL"/"OS_TZ", or a region name such as "America/Sao_Paulo".
+std::optional<QTimeZone> parseTimeZone(const QString &value)
+{
+    const QString v = value.trimmed();
+    if (v.isEmpty())
+        return std::nullopt;
+    if (v.compare(QLatin1String("LOCAL"), Qt::CaseInsensitive) == 0 || v.compare(QLatin1String("OS_TZ"), Qt::CaseInsensitive) == 0)
+        return workstationOffsetZone();
+    static const QRegularExpression offset(QStringLiteral("^([+-])(\\d{1,2}):(\\d{2})$"));
+    const auto m = offset.match(v);
+    if (m.hasMatch()) {
+        const int hours = m.captured(2).toInt();
+        const int minutes = m.captured(3).toInt();
+        if (hours > 14 || minutes > 59)
+            return std::nullopt;
+        const int seconds = (hours * 60 + minutes) * 60;
+        return QTimeZone(m.captured(1) == QLatin1String("-") ? -seconds : seconds);
+    }
+    const QTimeZone region(v.toUtf8());
+    if (!region.isValid())
+        return std::nullopt;
+    return region;
 }
 
 QStringList bindNamesInOrder(const QString &text)
@@ -446,6 +479,7 @@ void parseDeclType(const QString &decl, ColumnInfo &ci)
     } else if (base.contains(QLatin1String("CHAR")) || base == QLatin1String("CLOB") || base == QLatin1String("NCLOB") || base == QLatin1String("TEXT") || base == QLatin1String("LONG")) {
         ci.kind = ColumnKind::Text;
         ci.length = p;
+        ci.lob = base == QLatin1String("CLOB") || base == QLatin1String("NCLOB");
     } else if (base == QLatin1String("BLOB") || base == QLatin1String("RAW") || base == QLatin1String("LONG RAW")) {
         ci.kind = ColumnKind::Blob;
         ci.length = p;
@@ -507,7 +541,8 @@ QVariant valueAs(sqlite3_stmt *st, int col, ColumnKind kind, QChar decimal)
 
 } // namespace
 
-Result SessionPrivate::run(const Translation &tr, const QStringList &bindOrder, const Binds &binds, const VariableValues &vars)
+Result SessionPrivate::run(const Translation &tr, const QStringList &bindOrder, const Binds &binds, const VariableValues &vars,
+                           bool deferRowErrors)
 {
     checkAccess(tr.schemas);
     clockLoaded = false;
@@ -588,6 +623,15 @@ Result SessionPrivate::run(const Translation &tr, const QStringList &bindOrder, 
             sqlite3_finalize(st);
             if (ownTx)
                 exec("ROLLBACK");
+            if (deferRowErrors && tr.isQuery && !ownTx) {
+                try {
+                    raiseSqlite(rc, msg);
+                } catch (const DbError &e) {
+                    res.rowErrorCode = e.code();
+                    res.rowErrorText = e.text();
+                }
+                return res;
+            }
             raiseSqlite(rc, msg);
         }
         if (!tr.isQuery)
@@ -817,6 +861,7 @@ std::unique_ptr<Session> Session::open(const QString &path, const QString &user,
             raise(12154, QStringLiteral("cannot open database file %1 (no access to the file or its folder)").arg(path));
     }
     d->exec("PRAGMA case_sensitive_like=ON");
+    d->timeZone = parseTimeZone(qEnvironmentVariable("ORA_SDTZ")).value_or(workstationOffsetZone());
     registerOracleFunctions(d->db, d);
     sqlite3_create_function_v2(d->db, "ORA_SCALAR", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, nullptr, scalarStep, scalarFinal, nullptr);
 
@@ -837,12 +882,13 @@ std::unique_ptr<Session> Session::open(const QString &path, const QString &user,
     return s;
 }
 
-Result Session::execute(const QString &oracleText, const Binds &binds)
+Result Session::execute(const QString &oracleText, const Binds &binds, bool deferRowErrors)
 {
     const std::shared_ptr<Parsed> parsed = d_->parse(oracleText);
     const Statement &st = *parsed->ast;
     switch (st.kind) {
     case Statement::Query:
+        return d_->run(*parsed->translation, parsed->bindOrder, binds, {}, deferRowErrors);
     case Statement::Insert:
     case Statement::Update:
     case Statement::Delete:
@@ -865,6 +911,11 @@ Result Session::execute(const QString &oracleText, const Binds &binds)
             d_->nlsNumeric = st.settingValue;
         } else if (st.setting == QLatin1String("NLS_DATE_FORMAT")) {
             d_->nlsDate = st.settingValue;
+        } else if (st.setting == QLatin1String("TIME_ZONE")) {
+            const std::optional<QTimeZone> zone = parseTimeZone(st.settingValue);
+            if (!zone)
+                raise(1882, QStringLiteral("timezone region not found"));
+            d_->timeZone = *zone;
         } else if (st.setting == QLatin1String("NLS_CURRENCY")) {
             if (st.settingValue.isEmpty() || st.settingValue.size() > 10)
                 raise(12705, QStringLiteral("invalid NLS_CURRENCY value"));
@@ -883,6 +934,8 @@ Result Session::execute(const QString &oracleText, const Binds &binds)
 }
 
 QStringList Session::parameterNames(const QString &oracleText) { return bindNamesInOrder(oracleText); }
+
+QTimeZone Session::timeZone() const { return d_->timeZone; }
 
 void Session::beginTransaction()
 {

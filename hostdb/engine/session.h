@@ -3,6 +3,7 @@
 // Oracle behaviour out. Used by the Qt SQL driver and by the tools.
 #include <QHash>
 #include <QString>
+#include <QTimeZone>
 #include <QStringList>
 #include <QVariant>
 #include <memory>
@@ -20,6 +21,7 @@ struct ColumnInfo {
     int precision = -1;    // NUMBER(p,s) -> p; unknown -> -1
     int scale = -1;        // NUMBER(p,s) -> s; unknown -> -1
     int length = -1;       // VARCHAR2(n)/CHAR(n) -> n
+    bool lob = false;      // CLOB/NCLOB: text without a length
     bool required = false; // NOT NULL in its table
     QString table;         // "SCHEMA.TABLE" when the column is a plain table column
     QString baseColumn;    // its name in that table
@@ -32,6 +34,11 @@ struct Result {
     // QDateTime (DATE columns) or QByteArray.
     std::vector<QVariantList> rows;
     qint64 rowsAffected = -1;
+    // A query whose evaluation failed part way: rows holds those produced
+    // before the failure, and fetching the next one fails with this error
+    // (code 0: no failure), as a client fetching lazily from the server sees it.
+    int rowErrorCode = 0;
+    QString rowErrorText;
 };
 
 struct Binds {
@@ -54,8 +61,11 @@ public:
     Session(const Session &) = delete;
     Session &operator=(const Session &) = delete;
 
-    // Runs one SQL statement or PL/SQL block. Throws DbError.
-    Result execute(const QString &oracleText, const Binds &binds = {});
+    // Runs one SQL statement or PL/SQL block. Throws DbError. With
+    // deferRowErrors, a query that fails while producing its rows returns
+    // the rows made before and the error in rowErrorCode/rowErrorText, as a
+    // client fetching lazily sees it.
+    Result execute(const QString &oracleText, const Binds &binds = {}, bool deferRowErrors = false);
     // Bind names of a statement, upper case, in order of first appearance.
     QStringList parameterNames(const QString &oracleText);
 
@@ -70,6 +80,12 @@ public:
     bool roleEnabled() const;
     double company() const;      // set by VORPA.PKG_VORPA.SET_EMPRESA; 0 when unset
     void setBusyTimeout(int ms);
+    // The session's time zone: what a client's time-zone-aware date value is
+    // converted to before it meets a DATE, and what a DATE is read as. From
+    // ORA_SDTZ at login (an offset such as "-03:00", a region name, or
+    // OS_TZ), else the workstation's offset at login; ALTER SESSION SET
+    // TIME_ZONE changes it.
+    QTimeZone timeZone() const;
 
     // Table metadata by Oracle name ("SCHEMA.TABLE").
     std::vector<ColumnInfo> tableColumns(const QString &oracleTable);

@@ -1,4 +1,5 @@
 #pragma once
+#include <QTimeZone>
 // Internals of Session shared by the statement executor and the PL/SQL runner.
 #include "ast.h"
 #include "functions.h"
@@ -34,6 +35,7 @@ public:
     QString nlsDate = QStringLiteral("DD-MON-RR");
     QString nlsCurrency = QStringLiteral("$");          // territory AMERICA, as the other defaults
     QString nlsIsoCurrency = QStringLiteral("AMERICA");
+    QTimeZone timeZone;
     bool readOnly = false; // opened from a folder it cannot write to
     bool explicitTx = false;
     qint64 clockOffsetSeconds = 0;
@@ -55,8 +57,11 @@ public:
     TranslateContext context(const std::function<std::optional<QString>(const QStringList &)> &variable = {});
     void checkAccess(const QSet<QString> &schemas);
 
-    // Runs translated SQL with Oracle binds and PL/SQL variable values.
-    Result run(const Translation &tr, const QStringList &bindOrder, const Binds &binds, const VariableValues &vars = {});
+    // Runs translated SQL with Oracle binds and PL/SQL variable values. With
+    // deferRowErrors a query's failure while producing rows is kept in the
+    // result (rowErrorCode) instead of thrown.
+    Result run(const Translation &tr, const QStringList &bindOrder, const Binds &binds, const VariableValues &vars = {},
+               bool deferRowErrors = false);
     void exec(const char *sql); // bookkeeping statements (BEGIN, COMMIT, ...)
     void ensureTransaction();
     bool sqliteInTransaction() const { return sqlite3_get_autocommit(db) == 0; }

@@ -169,6 +169,7 @@ private:
     QString orderItems(const std::vector<OrderItem> &items);
     QString scalarSubquery(const Select &s);
     QString comparison(const Expr &e);
+    QString convertedFor(const Expr &target, const Expr &value);
     bool aliasInScope(const QString &alias) const
     {
         for (const Scope &s : scopes)
@@ -369,27 +370,28 @@ QString Gen::scalarSubquery(const Select &s)
     return QStringLiteral("(SELECT ORA_SCALAR(%1) FROM (%2))").arg(quoteId(name), inner);
 }
 
+// A bound or literal text meeting a NUMBER or a DATE is converted as Oracle
+// converts it implicitly: by the session's NLS_NUMERIC_CHARACTERS and
+// NLS_DATE_FORMAT, failing as Oracle fails (ORA-01722, ORA-01843, ...).
+// Table columns included: SQLite's affinity would read '5.8' as a number
+// whatever the session's decimal character, and never a date.
+QString Gen::convertedFor(const Expr &target, const Expr &value)
+{
+    const QString v = expr(value);
+    if (!(value.kind == Expr::Bind || (value.kind == Expr::Literal && value.isString)))
+        return v;
+    const std::optional<ColumnKind> k = kindOf(target);
+    if (k == ColumnKind::Number)
+        return QStringLiteral("ORA_TO_NUMBER(%1)").arg(v);
+    if (k == ColumnKind::Date)
+        return QStringLiteral("ORA_IMPLICIT_DATE(%1)").arg(v);
+    return v;
+}
+
 QString Gen::comparison(const Expr &e)
 {
-    // Oracle compares a number with a text by converting the text. A table
-    // column gets that from its affinity; an expression (an inline view's
-    // NVL, DECODE, literal ...) has none, so a bound or literal text is
-    // converted here, failing with ORA-01722 as Oracle does when it is no number.
-    auto numeric = [&](const Expr &x) {
-        if (x.kind == Expr::Column) {
-            const KindLookup k = columnKind(x.path);
-            if (k.found)
-                return !k.tableColumn && k.kind == ColumnKind::Number;
-        }
-        return kindOf(x) == ColumnKind::Number;
-    };
-    auto text = [](const Expr &x) { return x.kind == Expr::Bind || (x.kind == Expr::Literal && x.isString); };
-    QString a = expr(*e.args[0]);
-    QString b = expr(*e.args[1]);
-    if (text(*e.args[1]) && numeric(*e.args[0]))
-        b = QStringLiteral("ORA_TO_NUMBER(%1)").arg(b);
-    else if (text(*e.args[0]) && numeric(*e.args[1]))
-        a = QStringLiteral("ORA_TO_NUMBER(%1)").arg(a);
+    const QString a = convertedFor(*e.args[1], *e.args[0]);
+    const QString b = convertedFor(*e.args[0], *e.args[1]);
     return u'(' + a + u' ' + e.text + u' ' + b + u')';
 }
 
@@ -852,7 +854,8 @@ QString Gen::expr(const Expr &e)
     case Expr::InSubquery:
         return u'(' + expr(*e.args[0]) + (e.negated ? QStringLiteral(" NOT IN (") : QStringLiteral(" IN (")) + select(*e.sub, false) + QStringLiteral("))");
     case Expr::Between:
-        return u'(' + expr(*e.args[0]) + (e.negated ? QStringLiteral(" NOT BETWEEN ") : QStringLiteral(" BETWEEN ")) + expr(*e.args[1]) + QStringLiteral(" AND ") + expr(*e.args[2]) + u')';
+        return u'(' + expr(*e.args[0]) + (e.negated ? QStringLiteral(" NOT BETWEEN ") : QStringLiteral(" BETWEEN "))
+               + convertedFor(*e.args[0], *e.args[1]) + QStringLiteral(" AND ") + convertedFor(*e.args[0], *e.args[2]) + u')';
     case Expr::Like: {
         QString s = u'(' + expr(*e.args[0]) + (e.negated ? QStringLiteral(" NOT LIKE ") : QStringLiteral(" LIKE ")) + expr(*e.args[1]);
         if (e.args.size() > 2)

@@ -2,6 +2,7 @@
 // through the HOSTDB Qt driver, as the application would.
 #include "hostdb/engine/database.h"
 #include "hostdb/engine/error.h"
+#include "hostdb/engine/lexer.h"
 #include "hostdb/engine/session.h"
 
 #include <QCoreApplication>
@@ -371,6 +372,26 @@ int failed(const QSqlError &error, const QStringList &secrets)
     return kFailed;
 }
 
+// The spellings (":Name") of the placeholder name in a statement, any letter case.
+QStringList spellingsOf(const QString &statement, const QString &name)
+{
+    QStringList spellings;
+    std::vector<hostdb::Token> tokens;
+    try {
+        tokens = hostdb::tokenize(statement);
+    } catch (const hostdb::DbError &) {
+        return {u':' + name}; // running it reports the text's fault
+    }
+    for (const hostdb::Token &t : tokens) {
+        if (t.kind != hostdb::Tok::Bind || t.text.compare(name, Qt::CaseInsensitive) != 0)
+            continue;
+        const QString spelling = statement.mid(t.pos, t.end - t.pos);
+        if (!spellings.contains(spelling))
+            spellings << spelling;
+    }
+    return spellings;
+}
+
 int runStatement(const QString &file, const QString &user, const QString &password,
                  const QList<Bind> &binds, const QString &statement)
 {
@@ -388,8 +409,11 @@ int runStatement(const QString &file, const QString &user, const QString &passwo
     query.setForwardOnly(true);
     if (!query.prepare(statement))
         return failed(query.lastError(), secrets);
+    // A name binds every spelling of it in the text: the driver, like Qt's
+    // own, matches spellings exactly.
     for (const Bind &b : binds)
-        query.bindValue(u':' + b.name, b.value);
+        for (const QString &spelling : spellingsOf(statement, b.name))
+            query.bindValue(spelling, b.value);
     if (!query.exec())
         return failed(query.lastError(), secrets);
     if (!query.isSelect())
@@ -399,15 +423,17 @@ int runStatement(const QString &file, const QString &user, const QString &passwo
     QStringList header;
     for (int i = 0; i < record.count(); ++i)
         header.append(escapeText(record.fieldName(i)));
-    out(header.join(u'\t') + u'\n');
+    // Printed once every row is read: a failure on a later row prints nothing but the error.
+    QString text = header.join(u'\t') + u'\n';
     while (query.next()) {
         QStringList fields;
         for (int i = 0; i < record.count(); ++i)
             fields.append(render(query.value(i)));
-        out(fields.join(u'\t') + u'\n');
+        text += fields.join(u'\t') + u'\n';
     }
     if (query.lastError().isValid())
         return failed(query.lastError(), secrets);
+    out(text);
     return 0;
 }
 

@@ -64,7 +64,27 @@ TFieldType MapFieldType(QMetaType type, int precision, int scale)
     return driverType(type);
 }
 
+// Long-text column types as the drivers report them in QSqlField::typeID():
+// Oracle's CLOB and LONG (OCI), ODBC's long and wide long characters.
+constexpr int kOciClob = 112;
+constexpr int kOciLong = 8;
+constexpr int kOdbcLongVarChar = -1;
+constexpr int kOdbcWLongVarChar = -10;
+
 TFieldType MapFieldType(const QSqlField &field)
 {
+    // The OCI driver types a CLOB as a byte array holding text: it is a memo,
+    // shown and written back as text.
+    switch (field.typeID()) {
+    case kOciClob:
+    case kOciLong:
+    case kOdbcLongVarChar:
+    case kOdbcWLongVarChar:
+        if (field.metaType().id() == QMetaType::QByteArray || field.metaType().id() == QMetaType::QString)
+            return TFieldType::ftMemo;
+        break;
+    default:
+        break;
+    }
     return MapFieldType(field.metaType(), field.length(), field.precision());
 }

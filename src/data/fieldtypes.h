@@ -19,6 +19,7 @@ enum class TFieldType {
     ftTime,
     ftTimeStamp,
     ftBlob,
+    ftMemo, // long text (CLOB): text, never bytes
 };
 
 // Whole and decimal numbers: compared as numbers, shown to the right.

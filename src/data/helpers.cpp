@@ -2,6 +2,7 @@
 
 #include "data/dataset/sql.h"
 #include "data/errors.h"
+#include "data/formatsettings.h"
 #include "data/globallibrary.h"
 #include "data/platform.h"
 
@@ -23,11 +24,7 @@ QSqlDatabase connection()
 // Moves to the first row; false when there is none. Throws when reading it failed.
 bool firstRow(QSqlQuery &q)
 {
-    if (q.next())
-        return true;
-    if (q.lastError().isValid())
-        throw EDatabaseError(DatabaseErrorText(q.lastError()));
-    return false;
+    return nextRow(q);
 }
 
 // The named column of the first row, or a null QVariant when there is no row.
@@ -77,8 +74,11 @@ int EmpresaAtual()
 
 QDateTime DataHoraServidor()
 {
-    return firstValue(runStatement(connection(), QStringLiteral("SELECT SYSDATE \"Data\" FROM DUAL")), QStringLiteral("Data"))
-        .toDateTime();
+    // The server's wall clock; the session's offset the driver attaches is no part of it.
+    const QDateTime read =
+        firstValue(runStatement(connection(), QStringLiteral("SELECT SYSDATE \"Data\" FROM DUAL")), QStringLiteral("Data"))
+            .toDateTime();
+    return read.isValid() ? QDateTime(read.date(), read.time()) : read;
 }
 
 double ProximoValorSequencia(const QString &sequencia)
@@ -129,7 +129,9 @@ QVariant BuscaValor(const QString &tabela, const QString &coluna, const QString 
     QSqlQuery q = runStatement(connection(), sql, {{QStringLiteral(":1"), valorChave}});
     if (!firstRow(q))
         return QVariant();
-    const QString text = q.value(0).toString();
+    // A number as the module writes numbers: never "1e+05" for a whole one.
+    const QVariant value = q.value(0);
+    const QString text = value.metaType().id() == QMetaType::Double ? numberText(value.toDouble()) : value.toString();
     return QVariant(text.isNull() ? QStringLiteral("") : text);
 }
 

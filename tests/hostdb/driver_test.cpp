@@ -102,9 +102,11 @@ TEST_F(DriverTest, OpensByDriverNameAndReportsWhatItSupports)
     EXPECT_EQ(db_.driverName(), QStringLiteral("HOSTDB"));
     const QSqlDriver *driver = db_.driver();
     for (auto f : {QSqlDriver::PreparedQueries, QSqlDriver::NamedPlaceholders,
-                   QSqlDriver::PositionalPlaceholders, QSqlDriver::QuerySize,
+                   QSqlDriver::PositionalPlaceholders,
                    QSqlDriver::Transactions, QSqlDriver::BLOB, QSqlDriver::Unicode})
         EXPECT_TRUE(driver->hasFeature(f)) << f;
+    // Like the OCI driver, it cannot tell a query's size before reading it.
+    EXPECT_FALSE(driver->hasFeature(QSqlDriver::QuerySize));
     EXPECT_FALSE(driver->hasFeature(QSqlDriver::LastInsertId));
     EXPECT_FALSE(driver->hasFeature(QSqlDriver::LowPrecisionNumbers));
     EXPECT_NE(driver->handle().value<void *>(), nullptr);
@@ -152,37 +154,53 @@ TEST_F(DriverTest, OpenFailureIsAConnectionErrorWithoutThePassword)
     }
 }
 
-TEST_F(DriverTest, NamedBindsMatchWithoutRegardToCase)
+// Qt keeps a value per placeholder it finds and matches a bind name by its
+// exact spelling, colon included; the OCI driver then binds by position. A
+// placeholder spelled otherwise than it was bound stays NULL.
+TEST_F(DriverTest, NamedBindsMatchTheSpellingExactly)
 {
     struct Case {
         const char *text;
         const char *bindAs;
+        bool bound;
     };
     const Case cases[] = {
-        {"SELECT :empresa + 1 FROM DUAL", ":empresa"},
-        {"SELECT :empresa + 1 FROM DUAL", ":EMPRESA"},
-        {"SELECT :empresa + 1 FROM DUAL", "EMPRESA"},
-        {"SELECT :EMPRESA + 1 FROM DUAL", ":Empresa"},
+        {"SELECT :empresa + 1 FROM DUAL", ":empresa", true},
+        {"SELECT :empresa + 1 FROM DUAL", ":EMPRESA", false},
+        {"SELECT :EMPRESA + 1 FROM DUAL", ":Empresa", false},
+        {"SELECT :EMPRESA + 1 FROM DUAL", ":EMPRESA", true},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(std::string(c.text) + " bound as " + c.bindAs);
-        EXPECT_EQ(scalar(QString::fromLatin1(c.text), {{QString::fromLatin1(c.bindAs), 41}}).toInt(), 42);
+        const QVariant v = scalar(QString::fromLatin1(c.text), {{QString::fromLatin1(c.bindAs), 41}});
+        if (c.bound)
+            EXPECT_EQ(v.toInt(), 42);
+        else
+            EXPECT_TRUE(v.isNull()) << v.toString().toStdString();
     }
 }
 
-TEST_F(DriverTest, RepeatedNamesAreOneParameter)
+TEST_F(DriverTest, RepeatedNamesInSqlAreBoundPerOccurrence)
 {
-    QSqlQuery q = run(QStringLiteral("SELECT :n * :N + :n, :s || :S FROM DUAL"),
+    // One spelling bound once fills every occurrence of it.
+    QSqlQuery q = run(QStringLiteral("SELECT :n * :n + :n, :s || :s FROM DUAL"),
                       {{QStringLiteral(":n"), 6}, {QStringLiteral(":s"), QStringLiteral("ab")}});
     ASSERT_TRUE(q.next());
     EXPECT_EQ(q.value(0).toInt(), 42);
     EXPECT_EQ(q.value(1).toString(), QStringLiteral("abab"));
 
     // Binding again and re-running uses the new value.
-    q.bindValue(QStringLiteral(":N"), 2);
+    q.bindValue(QStringLiteral(":n"), 2);
     ASSERT_TRUE(q.exec()) << q.lastError().text().toStdString();
     ASSERT_TRUE(q.next());
     EXPECT_EQ(q.value(0).toInt(), 6);
+
+    // Another spelling of the same name is another placeholder for Qt: the
+    // server gets NULL there, though it counts names without case.
+    QSqlQuery mixed = run(QStringLiteral("SELECT NVL(:n, -1), NVL(:N, -1) FROM DUAL"), {{QStringLiteral(":n"), 6}});
+    ASSERT_TRUE(mixed.next());
+    EXPECT_EQ(mixed.value(0).toInt(), 6);
+    EXPECT_EQ(mixed.value(1).toInt(), -1);
 }
 
 TEST_F(DriverTest, PositionalBindsFillPlaceholdersInOrder)
@@ -248,21 +266,24 @@ TEST_F(DriverTest, RecordDescribesTableColumnsAndExpressions)
         const char *text;
         std::vector<Expect> fields;
     };
-    const QMetaType ll = QMetaType::fromType<qlonglong>();
+    // As the OCI driver describes a result: under the default precision
+    // policy every NUMBER is a double; the length is a text's length or a
+    // number's precision (38 when it has none), the precision is the scale
+    // (-127 for a NUMBER without one); no table name.
     const QMetaType dbl = QMetaType::fromType<double>();
     const QMetaType str = QMetaType::fromType<QString>();
     const QMetaType dt = QMetaType::fromType<QDateTime>();
     const Case cases[] = {
         {"SELECT CHAVE, NUMERO, DATA, CARACTER FROM VORPA.CLAUSULA_IN",
-         {{"CHAVE", ll, 10, 0, "VORPA.CLAUSULA_IN"},
-          {"NUMERO", dbl, -1, -1, "VORPA.CLAUSULA_IN"},
-          {"DATA", dt, -1, -1, "VORPA.CLAUSULA_IN"},
-          {"CARACTER", str, 4000, -1, "VORPA.CLAUSULA_IN"}}},
+         {{"CHAVE", dbl, 10, 0, ""},
+          {"NUMERO", dbl, 38, -127, ""},
+          {"DATA", dt, -1, -1, ""},
+          {"CARACTER", str, 4000, -1, ""}}},
         {"SELECT VERSAO_RASTREABILIDADE, TIPO_SEQUENCIA_ABATE FROM VORPA.CONFIG_VORPA",
-         {{"VERSAO_RASTREABILIDADE", ll, 2, 0, "VORPA.CONFIG_VORPA"},
-          {"TIPO_SEQUENCIA_ABATE", str, 1, -1, "VORPA.CONFIG_VORPA"}}},
+         {{"VERSAO_RASTREABILIDADE", dbl, 2, 0, ""},
+          {"TIPO_SEQUENCIA_ABATE", str, 1, -1, ""}}},
         {"SELECT VALOR, QTD FROM VORPA.T_PRECO",
-         {{"VALOR", dbl, 12, 2, "VORPA.T_PRECO"}, {"QTD", ll, 18, 0, "VORPA.T_PRECO"}}},
+         {{"VALOR", dbl, 12, 2, ""}, {"QTD", dbl, 18, 0, ""}}},
         {"SELECT SYSDATE \"Data\" FROM DUAL", {{"Data", dt, -1, -1, ""}}},
         {"select user \"USER\" from dual", {{"USER", str, -1, -1, ""}}},
     };
@@ -382,9 +403,9 @@ TEST_F(DriverTest, UnpreparedStatementsRunDirectly)
     EXPECT_EQ(q.numRowsAffected(), 1);
     ASSERT_TRUE(q.exec(QStringLiteral("SELECT CHAVE FROM VORPA.CLAUSULA_IN")));
     EXPECT_TRUE(q.isSelect());
-    EXPECT_EQ(q.size(), 1);
+    EXPECT_EQ(q.size(), -1);
     ASSERT_TRUE(q.next());
-    EXPECT_EQ(q.value(0), QVariant(qlonglong(7)));
+    EXPECT_EQ(q.value(0), QVariant(7.0));
 }
 
 TEST_F(DriverTest, RollbackUndoesAndCommitKeeps)
@@ -425,6 +446,8 @@ TEST_F(DriverTest, ErrorsCarryTheOracleTextAndCode)
         const char *code;
         const char *startsWith;
     };
+    // A statement the server cannot parse fails when run; one that fails
+    // producing a row fails when that row is fetched.
     const Case cases[] = {
         {"SELECT NO_SUCH_FUNCTION(1) FROM DUAL", "904", "ORA-00904: \"NO_SUCH_FUNCTION\": invalid identifier"},
         {"SELEC 1 FROM DUAL", "900", "ORA-00900: "},
@@ -435,12 +458,18 @@ TEST_F(DriverTest, ErrorsCarryTheOracleTextAndCode)
         SCOPED_TRACE(c.text);
         QSqlQuery q(db_);
         q.prepare(QString::fromLatin1(c.text));
-        EXPECT_FALSE(q.exec());
+        const bool ran = q.exec();
+        if (ran) {
+            EXPECT_EQ(QString::fromLatin1(c.code), QStringLiteral("1476"));
+            EXPECT_FALSE(q.next());
+        }
         const QSqlError e = q.lastError();
         EXPECT_EQ(e.type(), QSqlError::StatementError);
         EXPECT_EQ(e.nativeErrorCode(), QString::fromLatin1(c.code));
         EXPECT_TRUE(e.databaseText().startsWith(QString::fromLatin1(c.startsWith)))
             << e.databaseText().toStdString();
+        if (ran)
+            q.finish();
         EXPECT_FALSE(q.isActive());
         EXPECT_FALSE(q.next());
     }
@@ -456,7 +485,7 @@ TEST_F(DriverTest, CountersCountStatementsRowsAndBatches)
         keys.append(i);
     QSqlQuery insert(db_);
     ASSERT_TRUE(insert.prepare(QStringLiteral("INSERT INTO VORPA.CLAUSULA_IN (CHAVE, CARACTER) VALUES (:k, :c)")));
-    insert.bindValue(QStringLiteral(":K"), keys);
+    insert.bindValue(QStringLiteral(":k"), keys);
     insert.bindValue(QStringLiteral(":c"), QStringLiteral("same for every row"));
     ASSERT_TRUE(insert.execBatch()) << insert.lastError().text().toStdString();
     EXPECT_EQ(insert.numRowsAffected(), 120);
@@ -471,8 +500,6 @@ TEST_F(DriverTest, CountersCountStatementsRowsAndBatches)
     QSqlQuery q = run(QStringLiteral("SELECT CHAVE FROM VORPA.CLAUSULA_IN ORDER BY CHAVE"));
     EXPECT_EQ(counter("statementsExecuted").toLongLong(), 1);
     EXPECT_EQ(counter("roundTrips").toLongLong(), 1);
-    EXPECT_EQ(q.size(), 120);
-
     struct Step {
         int fetchUpTo; // rows 0..fetchUpTo-1 fetched by now
         qlonglong rows;
@@ -500,7 +527,7 @@ TEST_F(DriverTest, CountersCountStatementsRowsAndBatches)
 
     // A failing statement is still a round trip.
     QSqlQuery bad(db_);
-    EXPECT_FALSE(bad.exec(QStringLiteral("SELECT 1 / 0 FROM DUAL")));
+    EXPECT_FALSE(bad.exec(QStringLiteral("SELECT 1 FROM VORPA.NO_SUCH_TABLE")));
     EXPECT_EQ(counter("statementsExecuted").toLongLong(), 2);
     EXPECT_EQ(counter("roundTrips").toLongLong(), 5);
 

@@ -109,11 +109,8 @@ public:
 
     bool next(QList<QVariant> &row) override
     {
-        if (!query_.next()) {
-            if (query_.lastError().isValid())
-                throw EDatabaseError(DatabaseErrorText(query_.lastError()));
+        if (!nextRow(query_))
             return false;
-        }
         row.clear();
         row.reserve(int(coercers_.size()));
         for (size_t i = 0; i < coercers_.size(); ++i)

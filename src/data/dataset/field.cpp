@@ -241,9 +241,13 @@ QVariant TField::Coerce(const QVariant &value) const
     case TFieldType::ftTime:
     case TFieldType::ftTimeStamp: {
         QDateTime dt;
-        if (id == QMetaType::QDateTime)
-            dt = value.toDateTime();
-        else if (id == QMetaType::QDate)
+        if (id == QMetaType::QDateTime) {
+            // The wall-clock reading the database holds: a value read through
+            // the Oracle driver carries the session's offset, which is no part
+            // of a DATE and must not move it against the workstation's dates.
+            const QDateTime read = value.toDateTime();
+            dt = read.timeSpec() == Qt::LocalTime ? read : QDateTime(read.date(), read.time());
+        } else if (id == QMetaType::QDate)
             dt = QDateTime(value.toDate(), QTime(0, 0));
         else if (id == QMetaType::QTime)
             dt = QDateTime(dayEpoch(), value.toTime());
@@ -264,6 +268,12 @@ QVariant TField::Coerce(const QVariant &value) const
     }
     case TFieldType::ftBlob:
         return value.toByteArray();
+    case TFieldType::ftMemo:
+        if (id == QMetaType::QByteArray)
+            return QString::fromUtf8(value.toByteArray());
+        if (id == QMetaType::Double || id == QMetaType::Float)
+            return numberText(value.toDouble());
+        return value.toString();
     case TFieldType::ftUnknown:
         return value;
     }

@@ -48,7 +48,9 @@ QString whereClause(const TDeltaRow &row, TUpdateMode mode, const QList<QVariant
     QStringList terms;
     for (int i = 0; i < row.Fields.size(); ++i) {
         const TField *f = row.Fields[i];
-        if (f->FieldKind() != TFieldKind::fkData || f->DataType() == TFieldType::ftBlob)
+        // Oracle compares no LOB in a WHERE clause.
+        if (f->FieldKind() != TFieldKind::fkData || f->DataType() == TFieldType::ftBlob
+            || f->DataType() == TFieldType::ftMemo)
             continue;
         const TProviderFlags flags = f->ProviderFlags;
         bool use = false;
@@ -200,7 +202,7 @@ QList<QVariant> TDataSetProvider::CurrentRow(const TDeltaRow &row) const
         QSqlQuery q = runStatement(query_->Connection(),
                                    QStringLiteral("SELECT %1 FROM %2 WHERE %3").arg(cols.join(QStringLiteral(", ")), table, where),
                                    bindsOf(b.values));
-        if (!q.next())
+        if (!nextRow(q))
             return {};
         QList<QVariant> values;
         for (int i = 0; i < row.Fields.size(); ++i)
