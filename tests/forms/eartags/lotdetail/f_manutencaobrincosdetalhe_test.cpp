@@ -6,6 +6,7 @@
 #include "forms/eartags/lotdetail/f_manutencaobrincosdetalhe.h"
 
 #include <QLineEdit>
+#include <QSqlDriver>
 #include <QTabWidget>
 
 using namespace lotbrowsertest;
@@ -407,6 +408,42 @@ TEST_F(DetailTest, TheOccurrenceTabReloadsTheCurrentRegistrationsOccurrences)
     EXPECT_EQ(values(d.cds_OcorrenciaQualidade, "BANDA"), QStringList({"AB", "A"}));
     EXPECT_EQ(d.cxGridOcorrenciaQualidade->DisplayText(0, QStringLiteral("ID_OCORRENCIA_QUALIDADE")), "CONTUS");
     EXPECT_TRUE(scripted.Messages().isEmpty());
+}
+
+TEST_F(DetailTest, AFailingRegistrationLoadIsShownAndTheOpeningGoesOn)
+{
+    login(kOperador);
+    browser = browse();
+    browser->cds_brincos->FocusDisplayRow(0);
+    QSqlDatabase db = lib->DBXConnection();
+    // The registration query alone fails: the text is in no other statement.
+    db.driver()->setProperty("fault", QStringLiteral("ORA-00942@text=0 ETIQUETA"));
+    scripted.ExpectExceptions();
+    TF_ManutencaoBrincosDetalhe detail(*browser);
+    detail.Show();
+    db.driver()->setProperty("fault", QString());
+
+    // The operator is told; the grid is not an empty lot.
+    const QList<TRecordedMessage> errors = scripted.Messages(TMessageKind::Exception);
+    ASSERT_EQ(errors.size(), 1);
+    EXPECT_TRUE(errors[0].text.contains(QStringLiteral("ORA-00942"))) << errors[0].text.toStdString();
+    EXPECT_EQ(scripted.Messages().size(), 1);
+    EXPECT_FALSE(detail.cds_Brincos.Active());
+    EXPECT_EQ(detail.cxGridGTA->DisplayRowCount(), 0);
+
+    // The rest of the opening ran, as for a lot seen from no registration.
+    EXPECT_TRUE(detail.isVisible());
+    EXPECT_TRUE(detail.vAtualizarHistoricoAnomalia);
+    EXPECT_TRUE(detail.cds_HistoricoAnomalia.Active());
+    EXPECT_EQ(values(detail.cds_Dia, "NUMERO_DIA"), QStringList({"105521001997570", "Sem DIA"}));
+    EXPECT_EQ(detail.SiglaRastreabilidade.NR, "NR-UE");
+    EXPECT_TRUE(columnShown(*detail.cxGridGTA, "ID_TIPIFICACAO_B"));
+    EXPECT_EQ(values(detail.Q_Grf, "ID_PACOTE_GRF"), QStringList({"1", "2"}));
+    EXPECT_TRUE(detail.Q_ParametrosCompraGado.Active());
+
+    // Nothing was written by the failed opening.
+    EXPECT_EQ(ownerRows(QStringLiteral("SELECT COUNT(*) FROM VORPA_PEC.REGISTRO_ABATE WHERE ID_LOTE_ABATE = 1")),
+              QStringList({"36"}));
 }
 
 class DetailCloseTest : public DetailTest {
