@@ -596,6 +596,9 @@ private:
             fixedOffset_ = zone_.offsetFromUtc(QDateTime::currentDateTimeUtc());
         fetched_.assign(result_.rows.size(), false);
         batchStarted_.assign(result_.rows.size() / HostdbDriver::kFetchBatch + 1, false);
+        // The first rows come back with the statement, as the OCI driver's
+        // prefetch brings them with the execute call.
+        batchStarted_[0] = true;
         setSelect(result_.isQuery);
         setActive(true);
         return true;

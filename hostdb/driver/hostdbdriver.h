@@ -27,7 +27,8 @@
 //   statementsExecuted  statements run (an execBatch counts once, like an
 //                       array bind)
 //   rowsFetched         rows the client fetched, each counted once
-//   roundTrips          statements + one per batch of 50 rows started
+//   roundTrips          statements (the first batch of rows comes with its
+//                       statement) + one per further batch of 50 rows
 //   latencyMs           the per-round-trip delay; writable
 // resetCounters() (invokable) sets the counters back to zero.
 #include <QSqlDriver>

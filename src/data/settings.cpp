@@ -29,6 +29,10 @@ TDeploymentSettings loadDeploymentSettings(const QString &fileName)
         s.DriverName = driver;
     s.RolePassword = ini.value(QStringLiteral("Database/RolePassword")).toString();
     s.ErrorSound = ini.value(QStringLiteral("Sounds/Error")).toString();
+    ini.beginGroup(QStringLiteral("Ports"));
+    for (const QString &name : ini.childKeys())
+        s.Ports.insert(name.trimmed().toUpper(), ini.value(name).toString());
+    ini.endGroup();
     return s;
 }
 

@@ -7,6 +7,9 @@
 //   RolePassword=...         password of the application role VORPA_USER
 //   [Sounds]
 //   Error=...                WAV file played on errors (default beep when empty)
+//   [Ports]
+//   LPT1=/dev/usb/lp0        where a printer port name leads (see labels/printerport.h)
+#include <QMap>
 #include <QString>
 
 inline constexpr const char *kSettingsEnvironmentVariable = "MANUTENCAOBRINCOS_SETTINGS";
@@ -17,6 +20,7 @@ struct TDeploymentSettings {
     QString DriverName;   // "QOCI" unless the file says otherwise
     QString RolePassword; // never logged or shown
     QString ErrorSound;
+    QMap<QString, QString> Ports; // port name (upper case) -> target
 };
 
 // The settings file: the environment variable when set, else the file beside the module.

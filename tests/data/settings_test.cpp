@@ -58,6 +58,16 @@ TEST_F(SettingsTest, ReadsDriverPasswordAndSound)
     EXPECT_EQ(checkedRolePassword(s), QStringLiteral("AB#C$_9z"));
 }
 
+TEST_F(SettingsTest, PortsMapTheOperatorsNamesInAnyCaseToTargets)
+{
+    const TDeploymentSettings s = loadDeploymentSettings(
+        write("[Ports]\nLPT1=/dev/usb/lp0\ncom1 = /dev/ttyS0\nZebra=tcp://10.0.0.5:9100\n[Sounds]\nError=\n"));
+    EXPECT_EQ(s.Ports, (QMap<QString, QString>{{QStringLiteral("LPT1"), QStringLiteral("/dev/usb/lp0")},
+                                               {QStringLiteral("COM1"), QStringLiteral("/dev/ttyS0")},
+                                               {QStringLiteral("ZEBRA"), QStringLiteral("tcp://10.0.0.5:9100")}}));
+    EXPECT_TRUE(loadDeploymentSettings(write("[Database]\nDriver=HOSTDB\n")).Ports.isEmpty());
+}
+
 TEST_F(SettingsTest, RolePasswordCharacters)
 {
     const struct {

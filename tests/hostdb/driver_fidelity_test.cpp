@@ -374,14 +374,15 @@ TEST_F(DriverFidelityTest, AnInjectedFaultFailsTheChosenRoundTripAndDoesNothing)
         mustRun(QStringLiteral("INSERT INTO VORPA.T_FID (ID) VALUES (:I)"), {{QStringLiteral(":I"), i}});
     QSqlDriver *driver = db_.driver();
 
-    // By round trip: the first from now runs the query, the second fetches its first rows.
+    // By round trip: the first from now runs the query and brings its first
+    // 50 rows, the second fetches the next batch.
     ASSERT_TRUE(driver->setProperty("fault", QStringLiteral("ORA-03113@trip=2")));
     EXPECT_EQ(driver->property("fault").toString(), QStringLiteral("ORA-03113@trip=2"));
     QSqlQuery q = mustRun(QStringLiteral("SELECT ID FROM VORPA.T_FID ORDER BY ID"));
     int rows = 0;
     while (q.next())
         ++rows;
-    EXPECT_EQ(rows, 0);
+    EXPECT_EQ(rows, 50);
     EXPECT_EQ(q.lastError().nativeErrorCode(), QStringLiteral("3113"));
     EXPECT_EQ(q.lastError().databaseText(), QStringLiteral("ORA-03113: end-of-file on communication channel"));
     // Once only.

@@ -505,8 +505,8 @@ TEST_F(DriverTest, CountersCountStatementsRowsAndBatches)
         qlonglong rows;
         qlonglong trips;
     };
-    // Row 1 opens the first batch of 50, row 51 the second, row 101 the third.
-    const Step steps[] = {{1, 1, 2}, {50, 50, 2}, {51, 51, 3}, {120, 120, 4}};
+    // The first batch of 50 comes with the statement; row 51 opens the second, row 101 the third.
+    const Step steps[] = {{1, 1, 1}, {50, 50, 1}, {51, 51, 2}, {120, 120, 3}};
     int fetched = 0;
     for (const Step &s : steps) {
         while (fetched < s.fetchUpTo) {
@@ -523,13 +523,13 @@ TEST_F(DriverTest, CountersCountStatementsRowsAndBatches)
     ASSERT_TRUE(q.seek(60));
     EXPECT_EQ(q.value(0), QVariant(qlonglong(61)));
     EXPECT_EQ(counter("rowsFetched").toLongLong(), 120);
-    EXPECT_EQ(counter("roundTrips").toLongLong(), 4);
+    EXPECT_EQ(counter("roundTrips").toLongLong(), 3);
 
     // A failing statement is still a round trip.
     QSqlQuery bad(db_);
     EXPECT_FALSE(bad.exec(QStringLiteral("SELECT 1 FROM VORPA.NO_SUCH_TABLE")));
     EXPECT_EQ(counter("statementsExecuted").toLongLong(), 2);
-    EXPECT_EQ(counter("roundTrips").toLongLong(), 5);
+    EXPECT_EQ(counter("roundTrips").toLongLong(), 4);
 
     // The counters belong to the connection.
     QSqlDatabase other = connect(QStringLiteral("other"));
@@ -571,13 +571,13 @@ TEST_F(DriverTest, LatencyIsWritableAndCountersAreNot)
 {
     EXPECT_TRUE(db_.driver()->setProperty("latencyMs", 1));
     EXPECT_EQ(counter("latencyMs").toInt(), 1);
-    scalar(QStringLiteral("SELECT 1 FROM DUAL")); // one statement, one batch of rows
-    EXPECT_EQ(counter("roundTrips").toLongLong(), 2);
+    scalar(QStringLiteral("SELECT 1 FROM DUAL")); // one statement, its row coming with it
+    EXPECT_EQ(counter("roundTrips").toLongLong(), 1);
 
     EXPECT_FALSE(db_.driver()->setProperty("roundTrips", 0));
     EXPECT_FALSE(db_.driver()->setProperty("rowsFetched", 0));
     EXPECT_FALSE(db_.driver()->setProperty("statementsExecuted", 0));
-    EXPECT_EQ(counter("roundTrips").toLongLong(), 2);
+    EXPECT_EQ(counter("roundTrips").toLongLong(), 1);
 }
 
 } // namespace

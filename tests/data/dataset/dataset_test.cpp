@@ -536,21 +536,21 @@ TEST_F(LargeResultTest, AnOpenReadsOneBatchAndEachOperationReadsOnlyTheBatchesIt
         const char *name;
         std::function<void(TQuery &)> operation;
         int rowsRead;     // rows in memory afterwards
-        qlonglong trips;  // round trips of open and operation together
+        qlonglong trips;  // round trips of open (its first batch comes with it) and operation together
         int recNo;
     };
     const std::vector<Case> cases = {
-        {"open", [](TQuery &) {}, 50, 2, 1},
-        {"a check of the first row", [](TQuery &q) { (void)q.IsEmpty(), (void)q.FieldByName("ID").AsInteger(); }, 50, 2, 1},
-        {"next up to the last row read", [](TQuery &q) { q.MoveBy(49); }, 50, 2, 50},
-        {"next past the last row read", [](TQuery &q) { q.MoveBy(50); }, 100, 3, 51},
-        {"record number", [](TQuery &q) { q.SetRecNo(101); }, 120, 4, 101},
-        {"locate in the second batch", [](TQuery &q) { q.Locate("ID", 75); }, 100, 3, 75},
-        {"locate of a missing key", [](TQuery &q) { q.Locate("ID", 999); }, 120, 4, 1},
-        {"lookup", [](TQuery &q) { (void)q.Lookup("ID", 110, "NOME"); }, 120, 4, 1},
-        {"last", [](TQuery &q) { q.Last(); }, 120, 4, 120},
-        {"record count", [](TQuery &q) { (void)q.RecordCount(); }, 120, 4, 1},
-        {"fetch more", [](TQuery &q) { q.FetchMore(); }, 100, 3, 1},
+        {"open", [](TQuery &) {}, 50, 1, 1},
+        {"a check of the first row", [](TQuery &q) { (void)q.IsEmpty(), (void)q.FieldByName("ID").AsInteger(); }, 50, 1, 1},
+        {"next up to the last row read", [](TQuery &q) { q.MoveBy(49); }, 50, 1, 50},
+        {"next past the last row read", [](TQuery &q) { q.MoveBy(50); }, 100, 2, 51},
+        {"record number", [](TQuery &q) { q.SetRecNo(101); }, 120, 3, 101},
+        {"locate in the second batch", [](TQuery &q) { q.Locate("ID", 75); }, 100, 2, 75},
+        {"locate of a missing key", [](TQuery &q) { q.Locate("ID", 999); }, 120, 3, 1},
+        {"lookup", [](TQuery &q) { (void)q.Lookup("ID", 110, "NOME"); }, 120, 3, 1},
+        {"last", [](TQuery &q) { q.Last(); }, 120, 3, 120},
+        {"record count", [](TQuery &q) { (void)q.RecordCount(); }, 120, 3, 1},
+        {"fetch more", [](TQuery &q) { q.FetchMore(); }, 100, 2, 1},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -658,7 +658,7 @@ TEST_F(LargeResultTest, RefreshRecordReadsOnlyTheRowByItsKey)
     owner("UPDATE VORPA.TESTE_ITEM SET QTD = 1090 WHERE ID = 109");
     const qlonglong before = roundTrips();
     cds.RefreshRecord();
-    EXPECT_EQ(roundTrips() - before, 2) << "one statement and one batch";
+    EXPECT_EQ(roundTrips() - before, 1) << "one statement, its row coming with it";
     EXPECT_EQ(cds.FieldByName("NOME").AsString(), "Cento e dez");
     EXPECT_DOUBLE_EQ(cds.FieldByName("QTD").AsFloat(), 1100);
     EXPECT_DOUBLE_EQ(cds.RowValue(108, cds.FieldByName("QTD").Index()).toDouble(), 109) << "other rows stay as read";

@@ -538,6 +538,9 @@ TEST(ReconcileTextoValor, UnassignedNullBinaryAndPlainValues)
         {"text", TFieldType::ftString, QStringLiteral("Boi"), "Boi"},
         {"date", TFieldType::ftTimeStamp, QDateTime(QDate(2024, 3, 5), QTime(0, 0)), "05/03/2024"},
         {"integer", TFieldType::ftInteger, 42, "42"},
+        // A layout's statement (a CLOB) is text, not binary.
+        {"memo", TFieldType::ftMemo, QStringLiteral("SELECT 1 FROM DUAL"), "SELECT 1 FROM DUAL"},
+        {"whole number in a double field", TFieldType::ftFloat, 100000.0, "100000"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);

@@ -279,8 +279,9 @@ TEST_F(BrowserTest, ASearchOnADayWithALongReorganizationHistoryReadsOneBatchOfIt
     QSqlDriver *driver = lib->DBXConnection().driver();
     QMetaObject::invokeMethod(driver, "resetCounters");
     form->B_LocalizaClick();
-    // The lots, the unfinished-slaughter check (no row) and the history check: a statement each, one batch for rows.
-    EXPECT_EQ(driver->property("roundTrips").toLongLong(), 5);
+    // The lots, the unfinished-slaughter check (no row) and the history check:
+    // a statement each, their first rows coming with them.
+    EXPECT_EQ(driver->property("roundTrips").toLongLong(), 3);
     EXPECT_TRUE(form->b_DesfazerReorganizacao->isEnabled());
     EXPECT_EQ(form->Main_CDS.RecordCount(), 8);
 }

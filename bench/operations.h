@@ -1,0 +1,47 @@
+#pragma once
+// The operations bench's table: one row per screen operation, measured on a
+// generated day through the module's own screens. Each screen's rows live in
+// a file of their own (operations_<screen>.cpp).
+#include "data/globallibrary.h"
+
+#include <QDate>
+#include <QDir>
+#include <QSqlDatabase>
+#include <QSqlDriver>
+#include <QString>
+#include <functional>
+#include <vector>
+
+namespace operations {
+
+// Modelled network delay of one round trip.
+inline constexpr int kLatencyMs = 2;
+
+struct Row {
+    QString operation;
+    int required = 0;       // statements the steps run for this data
+    qlonglong trips = 0;    // round trips the stand-in counted
+    double milliseconds = 0; // with kLatencyMs per round trip
+};
+
+struct Day {
+    QString path;
+    QDate date;
+    int registrations = 0;
+    int lotSize = 0;
+};
+
+// A stand-in database in dir with a generated day of the given number of
+// registrations, in lots of lotSize.
+Day makeDay(const QDir &dir, int registrations, int lotSize);
+
+// Runs op with the modelled latency and counts its round trips.
+Row measure(QSqlDatabase db, const QString &operation, int required, const std::function<void()> &op);
+
+void print(const std::vector<Row> &rows);
+
+// Rows of each screen.
+void browserRows(TGlobal_Library &lib, const Day &day, std::vector<Row> &rows);
+void lotDetailRows(TGlobal_Library &lib, const Day &day, std::vector<Row> &rows);
+
+} // namespace operations

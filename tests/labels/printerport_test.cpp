@@ -1,0 +1,252 @@
+// The printer output channel: what reaches a file, a device-like FIFO and a
+// network label printer, the names each kind of output sends to a print job
+// or refuses, and the operator's message for each failing step.
+#include "labels/printerport.h"
+
+#include <gtest/gtest.h>
+
+#include <QByteArray>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <arpa/inet.h>
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <mutex>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
+
+using labels::EnviaTextoImpressora;
+using labels::OutputKind;
+using labels::PortMap;
+using labels::PortTarget;
+using labels::PrinterPort;
+
+namespace {
+
+QString messageOf(const std::function<void()> &call)
+{
+    try {
+        call();
+    } catch (const EModuleError &e) {
+        return e.Message();
+    }
+    return QStringLiteral("<no error>");
+}
+
+QByteArray contentOf(const QString &path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return "<missing>";
+    return f.readAll();
+}
+
+// A network label printer: listens on 127.0.0.1 and keeps every connection's bytes.
+class PrinterListener {
+public:
+    PrinterListener()
+    {
+        fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in addr{};
+        addr.sin_family = AF_INET;
+        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ::bind(fd_, reinterpret_cast<sockaddr *>(&addr), sizeof addr);
+        socklen_t len = sizeof addr;
+        ::getsockname(fd_, reinterpret_cast<sockaddr *>(&addr), &len);
+        port_ = ntohs(addr.sin_port);
+        ::listen(fd_, 8);
+        thread_ = std::thread([this] { serve(); });
+    }
+    ~PrinterListener()
+    {
+        stop_ = true;
+        ::shutdown(fd_, SHUT_RDWR);
+        ::close(fd_);
+        thread_.join();
+    }
+    quint16 port() const { return port_; }
+    // The connections received so far, each as the bytes it carried.
+    std::vector<QByteArray> connections()
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return received_;
+    }
+
+private:
+    void serve()
+    {
+        while (!stop_) {
+            const int c = ::accept(fd_, nullptr, nullptr);
+            if (c < 0)
+                return;
+            QByteArray bytes;
+            char buffer[4096];
+            ssize_t n;
+            while ((n = ::read(c, buffer, sizeof buffer)) > 0)
+                bytes.append(buffer, n);
+            ::close(c);
+            std::lock_guard<std::mutex> lock(mutex_);
+            received_.push_back(bytes);
+        }
+    }
+
+    int fd_ = -1;
+    quint16 port_ = 0;
+    std::atomic<bool> stop_{false};
+    std::thread thread_;
+    std::mutex mutex_;
+    std::vector<QByteArray> received_;
+};
+
+// A free port nobody listens on.
+quint16 closedPort()
+{
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::bind(fd, reinterpret_cast<sockaddr *>(&addr), sizeof addr);
+    socklen_t len = sizeof addr;
+    ::getsockname(fd, reinterpret_cast<sockaddr *>(&addr), &len);
+    ::close(fd);
+    return ntohs(addr.sin_port);
+}
+
+} // namespace
+
+TEST(PrinterPortTest, NamesLeadWhereTheSettingsAndTheKindOfOutputSay)
+{
+    const PortMap ports{{QStringLiteral("LPT1"), QStringLiteral("/dev/usb/lp0")},
+                        {QStringLiteral("ZEBRA"), QStringLiteral("tcp://10.0.0.5:9100")}};
+    using K = PortTarget::Kind;
+    const struct {
+        const char *name;
+        OutputKind kind;
+        K target;
+        const char *where;
+    } cases[] = {
+        {"TSPRN", OutputKind::LabelText, K::PrintJob, ""},
+        {"TSPRN", OutputKind::FieldListLines, K::PrintJob, ""},
+        {"TSPRN", OutputKind::GrfFile, K::PrintJob, ""},
+        {"PRN", OutputKind::GrfFile, K::PrintJob, ""},
+        {"PRN", OutputKind::LabelText, K::File, "PRN"},
+        {"PRN", OutputKind::FieldListLines, K::File, "PRN"},
+        {"lpt1", OutputKind::LabelText, K::File, "/dev/usb/lp0"},
+        {"ZEBRA", OutputKind::FieldListLines, K::Network, "10.0.0.5:9100"},
+        {"COM9", OutputKind::LabelText, K::File, "COM9"},
+        {"GENERIC", OutputKind::LabelText, K::File, "GENERIC"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.name) + " kind " + std::to_string(int(c.kind)));
+        const PortTarget t = labels::resolvePort(QString::fromLatin1(c.name), c.kind, ports);
+        EXPECT_EQ(t.kind, c.target);
+        if (c.target == K::File) {
+            EXPECT_EQ(t.path, QString::fromLatin1(c.where));
+        }
+        if (c.target == K::Network) {
+            EXPECT_EQ(t.host + u':' + QString::number(t.port), QString::fromLatin1(c.where));
+        }
+    }
+    // GRF files never go to the port named GENERIC; a network target needs its port.
+    EXPECT_THROW(labels::resolvePort(QStringLiteral("GENERIC"), OutputKind::GrfFile, ports), labels::EPortError);
+    EXPECT_THROW(labels::resolvePort(QStringLiteral("X"), OutputKind::LabelText,
+                                     {{QStringLiteral("X"), QStringLiteral("tcp://host")}}),
+                 labels::EPortError);
+}
+
+TEST(PrinterPortTest, EachLabelIsOneOpeningOfItsTextAndCrLfInUtf8)
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("lp0"));
+    const PortMap ports{{QStringLiteral("LPT1"), file}};
+    for (const char *label : {"^XA^FDBoi é 1^FS^XZ", "^XA^FD2^FS^XZ", "^XA^FD3^FS^XZ"})
+        EnviaTextoImpressora(QString::fromUtf8(label), QStringLiteral("LPT1"), ports);
+    // A regular file is appended to: three labels leave three labels, "é" as C3 A9.
+    EXPECT_EQ(contentOf(file), QByteArray("^XA^FDBoi \xC3\xA9 1^FS^XZ\r\n^XA^FD2^FS^XZ\r\n^XA^FD3^FS^XZ\r\n"));
+
+    // Blank text opens nothing: the file is not even created.
+    const QString untouched = dir.filePath(QStringLiteral("lp1"));
+    for (const char *blank : {"", "   ", "\r\n\t "})
+        EnviaTextoImpressora(QString::fromLatin1(blank), QStringLiteral("LPT2"),
+                             {{QStringLiteral("LPT2"), untouched}});
+    EXPECT_FALSE(QFile::exists(untouched));
+}
+
+TEST(PrinterPortTest, ANetworkPrinterGetsOneConnectionPerLabel)
+{
+    PrinterListener printer;
+    const PortMap ports{{QStringLiteral("ZEBRA"), QStringLiteral("tcp://127.0.0.1:%1").arg(printer.port())}};
+    EnviaTextoImpressora(QStringLiteral("^XA^FD1^FS^XZ"), QStringLiteral("ZEBRA"), ports);
+    EnviaTextoImpressora(QStringLiteral("^XA^FDé^FS^XZ"), QStringLiteral("zebra"), ports);
+    // The listener may still be reading the last connection.
+    for (int i = 0; i < 200 && printer.connections().size() < 2; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    const std::vector<QByteArray> got = printer.connections();
+    ASSERT_EQ(got.size(), 2u);
+    EXPECT_EQ(got[0], QByteArray("^XA^FD1^FS^XZ\r\n"));
+    EXPECT_EQ(got[1], QByteArray("^XA^FD\xC3\xA9^FS^XZ\r\n"));
+}
+
+TEST(PrinterPortTest, FailingStepsGiveTheOperatorTheirOwnMessages)
+{
+    QTemporaryDir dir;
+    const QString readOnly = dir.filePath(QStringLiteral("readonly"));
+    {
+        QFile f(readOnly);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+    ::chmod(readOnly.toLocal8Bit().constData(), 0444);
+    const QString fifo = dir.filePath(QStringLiteral("fifo"));
+    ASSERT_EQ(::mkfifo(fifo.toLocal8Bit().constData(), 0600), 0);
+    const bool root = ::geteuid() == 0; // root writes read-only files
+    const PortMap ports{{QStringLiteral("LPT1"), fifo},
+                        {QStringLiteral("LPT2"), readOnly},
+                        {QStringLiteral("LPT3"), dir.filePath(QStringLiteral("no/such/folder/lp"))},
+                        {QStringLiteral("ZEBRA"), QStringLiteral("tcp://127.0.0.1:%1").arg(closedPort())},
+                        {QStringLiteral("BAD"), QStringLiteral("tcp://127.0.0.1")}};
+    const struct {
+        const char *port;
+        const char *message;
+    } cases[] = {
+        {"LPT1", "Problemas ao abrir a porta LPT1 da impressora !"},   // a FIFO nobody reads
+        {"LPT3", "Problemas ao abrir a porta LPT3 da impressora !"},   // a folder that is not there
+        {"ZEBRA", "Problemas ao abrir a porta ZEBRA da impressora !"}, // connection refused
+        {"BAD", "Problemas ao abrir conexão com a porta BAD da impressora !"},
+        {"LPT2", "Problemas ao abrir a porta LPT2 da impressora !"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.port);
+        if (root && QLatin1String(c.port) == QLatin1String("LPT2"))
+            continue;
+        EXPECT_EQ(messageOf([&] { EnviaTextoImpressora(QStringLiteral("^XA^XZ"), QString::fromLatin1(c.port), ports); }),
+                  QString::fromUtf8(c.message));
+    }
+    EXPECT_EQ(contentOf(readOnly), QByteArray());
+
+    // A device that takes no data: the write step fails.
+    EXPECT_EQ(messageOf([&] {
+                  EnviaTextoImpressora(QStringLiteral("^XA^XZ"), QStringLiteral("FULL"),
+                                       {{QStringLiteral("FULL"), QStringLiteral("/dev/full")}});
+              }),
+              QStringLiteral("Problemas ao enviar dados para a impressora !"));
+}
+
+TEST(PrinterPortTest, APrintJobThatCannotStartIsAFailureNeverAPrintedLabel)
+{
+    // A scheduler that is not there: no default destination.
+    const QByteArray saved = qgetenv("CUPS_SERVER");
+    QTemporaryDir dir;
+    qputenv("CUPS_SERVER", QFile::encodeName(dir.filePath(QStringLiteral("no-scheduler.sock"))));
+    const QString message = messageOf([] { EnviaTextoImpressora(QStringLiteral("^XA^XZ"), QStringLiteral("TSPRN"), {}); });
+    if (saved.isNull())
+        qunsetenv("CUPS_SERVER");
+    else
+        qputenv("CUPS_SERVER", saved);
+    EXPECT_EQ(message, QStringLiteral("Problemas ao abrir a porta TSPRN da impressora !"));
+}
