@@ -42,5 +42,6 @@ void print(const std::vector<Row> &rows);
 
 // Rows of each screen.
 void browserRows(TGlobal_Library &lib, const Day &day, std::vector<Row> &rows);
+void lotDetailRows(TGlobal_Library &lib, const Day &day, std::vector<Row> &rows);
 
 } // namespace operations

@@ -59,6 +59,7 @@ int main(int argc, char **argv)
         bench::useStandIn(lib, QDir(dir.path()), day.path);
         lib.OpenDBXConnection();
         operations::browserRows(lib, day, rows);
+        operations::lotDetailRows(lib, day, rows);
         lib.CloseDBXConnection();
         Global_Library = nullptr;
     } catch (const std::exception &e) {

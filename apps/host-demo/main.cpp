@@ -7,6 +7,8 @@
 // to be at the keyboard (Xvfb, QT_QPA_PLATFORM=offscreen).
 #include "hostdb/engine/database.h"
 
+#include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QDate>
@@ -28,6 +30,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <thread>
@@ -63,6 +66,8 @@ struct Options {
     QString library;
     QString screenshot;
     int timeoutSeconds = 60;
+    // Slaughter sequence of the lot whose detail opens over the browser.
+    std::optional<int> detail;
 };
 
 std::optional<Options> parseOptions(const QCoreApplication &app)
@@ -92,7 +97,12 @@ std::optional<Options> parseOptions(const QCoreApplication &app)
     const QCommandLineOption timeout(QStringLiteral("timeout"),
                                      QStringLiteral("With --screenshot: give up after this many seconds."),
                                      QStringLiteral("SECONDS"), QStringLiteral("60"));
-    parser.addOptions({database, user, password, company, library, screenshot, timeout});
+    const QCommandLineOption detail(
+        QStringLiteral("detail"),
+        QStringLiteral("Once the browser is up, open the detail of the shown day's lot with slaughter sequence N "
+                       "(with --screenshot, the detail is the picture)."),
+        QStringLiteral("N"));
+    parser.addOptions({database, user, password, company, library, screenshot, timeout, detail});
     parser.process(app);
     if (!parser.positionalArguments().isEmpty()) {
         err(QStringLiteral("unexpected argument %1").arg(parser.positionalArguments().first()));
@@ -111,6 +121,13 @@ std::optional<Options> parseOptions(const QCoreApplication &app)
     if (!ok) {
         err(QStringLiteral("--company needs a number"));
         return std::nullopt;
+    }
+    if (parser.isSet(detail)) {
+        o.detail = parser.value(detail).toInt(&ok);
+        if (!ok) {
+            err(QStringLiteral("--detail needs a slaughter sequence number"));
+            return std::nullopt;
+        }
     }
     o.timeoutSeconds = parser.value(timeout).toInt(&ok);
     if (!ok || o.timeoutSeconds <= 0) {
@@ -193,7 +210,8 @@ private:
 // Watches for windows the module shows and grabs them.
 class Capturer : public QObject {
 public:
-    explicit Capturer(const QString &file) : file_(file)
+    // Screens for which skip answers true are not the picture (yet).
+    explicit Capturer(const QString &file, std::function<bool(QWidget *)> skip = {}) : file_(file), skip_(std::move(skip))
     {
         timer_.setInterval(100);
         connect(&timer_, &QTimer::timeout, this, &Capturer::poll);
@@ -246,6 +264,8 @@ private:
             return;
         }
         candidate_ = nullptr;
+        if (!screenCaptured_ && skip_ && skip_(screen))
+            return;
         if (screenCaptured_) {
             // Only the first screen is the picture; anything after it is just closed.
             out(QStringLiteral("closed: %1").arg(screen->windowTitle()));
@@ -276,10 +296,74 @@ private:
     }
 
     QString file_;
+    std::function<bool(QWidget *)> skip_;
     QTimer timer_;
     QPointer<QWidget> candidate_;
     int messages_ = 0;
     bool screenCaptured_ = false;
+    bool failed_ = false;
+};
+
+// Opens a lot's detail over the browser as an operator would: the lot's row
+// in the browser's list, then "&Detalhe".
+class DetailOpener : public QObject {
+public:
+    explicit DetailOpener(int sequence) : sequence_(sequence)
+    {
+        timer_.setInterval(100);
+        connect(&timer_, &QTimer::timeout, this, &DetailOpener::poll);
+        timer_.start();
+    }
+
+    // The browser is up and the detail was asked for (or cannot be).
+    bool done() const { return done_; }
+    bool failed() const { return failed_; }
+    bool isBrowser(const QWidget *w) const { return w && w->objectName() == QLatin1String(kBrowserName); }
+
+private:
+    static constexpr const char *kBrowserName = "F_ManutencaoBrincos";
+
+    void poll()
+    {
+        QWidget *browser = QApplication::activeModalWidget();
+        if (!isBrowser(browser) || !browser->isVisible())
+            return;
+        auto *list = browser->findChild<QAbstractItemView *>(QStringLiteral("cds_brincos"));
+        auto *open = browser->findChild<QAbstractButton *>(QStringLiteral("B_Altera"));
+        // The browser may be up before its lots are: give them a few ticks.
+        if ((!list || !list->model() || list->model()->rowCount() == 0) && ++waited_ < 30)
+            return;
+        timer_.stop();
+        done_ = true;
+        if (!list || !list->model() || !open) {
+            fail(browser, QStringLiteral("the browser has no lot list to open a detail from"));
+            return;
+        }
+        QAbstractItemModel *model = list->model();
+        // The list's first column is the lot's slaughter sequence.
+        for (int row = 0; row < model->rowCount(); ++row) {
+            const QModelIndex cell = model->index(row, 0);
+            if (model->data(cell).toString().trimmed() == QString::number(sequence_)) {
+                list->setCurrentIndex(cell);
+                // Later: the detail's modal loop must not run inside this tick.
+                QTimer::singleShot(0, open, [open] { open->click(); });
+                return;
+            }
+        }
+        fail(browser, QStringLiteral("no lot with slaughter sequence %1 on the shown day").arg(sequence_));
+    }
+
+    void fail(QWidget *browser, const QString &why)
+    {
+        err(why);
+        failed_ = true;
+        browser->close();
+    }
+
+    int sequence_;
+    int waited_ = 0;
+    QTimer timer_;
+    bool done_ = false;
     bool failed_ = false;
 };
 
@@ -349,10 +433,16 @@ int main(int argc, char **argv)
     }
 
     std::optional<Watchdog> watchdog;
+    std::optional<DetailOpener> opener;
     std::optional<Capturer> capturer;
+    if (options->detail)
+        opener.emplace(*options->detail);
     if (!options->screenshot.isEmpty()) {
         watchdog.emplace(options->timeoutSeconds);
-        capturer.emplace(options->screenshot);
+        std::function<bool(QWidget *)> skip;
+        if (opener) // the browser is only the way to the detail
+            skip = [&opener](QWidget *w) { return !opener->failed() && opener->isBrowser(w); };
+        capturer.emplace(options->screenshot, skip);
     }
 
     // The connection text as the host builds it, in the system's code page.
@@ -375,7 +465,7 @@ int main(int argc, char **argv)
     if (!failure.isEmpty()) {
         err(QStringLiteral("the module failed: %1").arg(failure));
         code = 1;
-    } else if (capturer && capturer->failed()) {
+    } else if ((capturer && capturer->failed()) || (opener && opener->failed())) {
         code = 1;
     } else if (capturer && !capturer->screenCaptured()) {
         err(QStringLiteral("the module showed no screen to capture"));

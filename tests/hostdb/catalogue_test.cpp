@@ -327,75 +327,7 @@ BEGIN
 
   END IF ;
 end;)SQL";
-    const QString historicoAnomalia = R"SQL(select    h.id_historico_anomalia
-         ,h.id_registro_abate
-         ,h.motivo_desclassificacao
-         ,h.resultado_classificacao
-         ,decode(p.rebaixamento_procedencia,0,d.descricao, nvl( decode(h.ponto_controle,'CUR', p_cur.descricao , 'CAL', p_cal.descricao , 'CRO', p_cro.descricao , 'DIF', p_dif.descricao , 'FIN', p_fin.descricao,'PH', p_ph.descricao, 'CAM' , p_cam.descricao ) , d.descricao) )  procedencia
-         ,h.ponto_controle
-         ,decode(h.ponto_controle , 'CUR','CURRAL','CAL','CALHA SANGRIA','CRO','CRONOLOGIA','DIF','DIF','FIN','CLAS. FINAL','PH','pH','CAM','CÂMARA') descricao_ponto_controle
-         ,h.banda
-         ,h.manual
-  from vorpa_pec.historico_anomalia h ,
-       vorpa_pec.registro_abate r,
-       vorpa_pec.parametros p ,
-       vorpa_pec.lote_abate l,
-       vorpa_pec.destino_abate d ,
-       vorpa_pec.destino_abate p_cur ,
-       vorpa_pec.destino_abate p_cal ,
-       vorpa_pec.destino_abate p_cro ,
-       vorpa_pec.destino_abate p_dif ,
-       vorpa_pec.destino_abate p_fin ,
-       vorpa_pec.destino_abate p_ph ,
-       vorpa_pec.destino_abate p_cam
-where h.id_registro_abate = r.id_registro_abate
-  and l.id_lote_abate     = r.id_lote_abate
-  and l.id_destino_abate  = d.id_destino_abate
-  and r.procedencia_curral       = p_cur.id_destino_abate(+)
-  and r.procedencia_calha        = p_cal.id_destino_abate(+)
-  and r.procedencia_cronologia   = p_cro.id_destino_abate(+)
-  and r.procedencia_dif          = p_dif.id_destino_abate(+)
-  and r.procedencia_classfinal   = p_fin.id_destino_abate(+)
-  and r.procedencia_ph           = p_ph.id_destino_abate(+)
-  and r.procedencia_camara       = p_cam.id_destino_abate(+)
-  and p.codigo_empresa           = r.codigo_empresa
-  AND h.banda IN ('A', 'AB')
-  and r.id_registro_abate = :id_registro_abate
- UNION ALL
- select    h.id_historico_anomalia
-         ,h.id_registro_abate
-         ,h.motivo_desclassificacao
-         ,h.resultado_classificacao
-         ,decode(p.rebaixamento_procedencia,0,d.descricao, nvl( decode(h.ponto_controle,'CUR', p_cur.descricao , 'CAL', p_cal.descricao , 'CRO', p_cro.descricao , 'DIF', p_dif.descricao , 'FIN', p_fin.descricao,'PH', p_ph.descricao, 'CAM' , p_cam.descricao ) , d.descricao) )  procedencia
-         ,h.ponto_controle
-         ,decode(h.ponto_controle , 'CUR','CURRAL','CAL','CALHA SANGRIA','CRO','CRONOLOGIA','DIF','DIF','FIN','CLAS. FINAL','PH','pH','CAM','CÂMARA') descricao_ponto_controle
-         ,h.banda
-         ,h.manual
-  from vorpa_pec.historico_anomalia h ,
-       vorpa_pec.registro_abate r,
-       vorpa_pec.parametros p ,
-       vorpa_pec.lote_abate l,
-       vorpa_pec.destino_abate d ,
-       vorpa_pec.destino_abate p_cur ,
-       vorpa_pec.destino_abate p_cal ,
-       vorpa_pec.destino_abate p_cro ,
-       vorpa_pec.destino_abate p_dif ,
-       vorpa_pec.destino_abate p_fin ,
-       vorpa_pec.destino_abate p_ph ,
-       vorpa_pec.destino_abate p_cam
-where h.id_registro_abate = r.id_registro_abate
-  and l.id_lote_abate     = r.id_lote_abate
-  and l.id_destino_abate  = d.id_destino_abate
-  and r.procedencia_curral         = p_cur.id_destino_abate(+)
-  and r.procedencia_calha          = p_cal.id_destino_abate(+)
-  and r.procedencia_cronologia     = p_cro.id_destino_abate(+)
-  and r.procedencia_dif_b          = p_dif.id_destino_abate(+)
-  and r.procedencia_classfinal_b   = p_fin.id_destino_abate(+)
-  and r.procedencia_ph_b           = p_ph.id_destino_abate(+)
-  and r.procedencia_camara_b       = p_cam.id_destino_abate(+)
-  and p.codigo_empresa             = r.codigo_empresa
-  AND h.banda IN ('B')
-  and r.id_registro_abate = :id_registro_abate)SQL";
+    const QString historicoAnomalia = str(lotdetail::Q_HistoricoAnomalia);
     const QString verificaDia = R"SQL(SELECT V.* ,
       (select max(i.id_idade)
          from  vorpa_pec.idade i
@@ -492,120 +424,10 @@ AND CODIGO_EMPRESA = :CODIGO_EMPRESA;
 END IF;
 END;)SQL";
     // Statements run by more than one case.
-    const QString sqlLotDetailQParametros = R"SQL(SELECT/*PRG# 7570*/
-       P.LAYOUT_ETIQUETA_CLASSIFICACAO,
-       case when nvl(P.QUANTIDADE_ETIQUETAS,0) = 0 then 1
-         else P.QUANTIDADE_ETIQUETAS end QUANTIDADE_ETIQUETAS,
-       P.UTILIZA_CLASSIFICACAO_CANALETA,
-       L.ATIVO LAYOUT_ATIVO,
-       P.UTILIZA_APONTAMENTO_OCORRENCIA ,
-       P.REBAIXAMENTO_PROCEDENCIA ,
-       P.UTILIZA_DESCLASSIFICACAO_BANDA,
-       L.NOVO_LAYOUT
-  FROM VORPA_PEC.PARAMETROS P,
-       VORPA_VEN.LAYOUT_EXP L
- WHERE P.LAYOUT_ETIQUETA_CLASSIFICACAO = L.ID_LAYOUT_EXP
-   AND P.CODIGO_EMPRESA = :EMPRESA)SQL";
-    const QString sqlLotDetailQSiglaRastreabilidade = R"SQL(SELECT V.SIGLA ,
-       V.IDENTIFICACAO_SIGLA
-  FROM VORPA_PEC.V_SIGLA_IDENT_RASTREABILIDADE V
- WHERE V.ID_DESTINO_PROCEDENCIA = :ID_DESTINO_ABATE)SQL";
-    const QString sqlLotDetailQDia = R"SQL(select t.*
-  from (
-SELECT /*PRG# 7570*/ DISTINCT
-       D.NUMERO_DIA
-     , D.ID_DIA
-     , nvl((SELECT 1
-          FROM VORPA_PEC.REGISTRO_ABATE R
-         WHERE R.CODIGO_EMPRESA = :EMPRESA
-           AND R.DATA_ABATE     = :DATA
-           AND R.ID_LOTE_ABATE  = :LOTE
-           AND R.ID_DIA         = D.ID_DIA),0) Registro_abate
-  FROM VORPA_PEC.DIA D,
-       VORPA_PEC.GTA G,
-       VORPA_PEC.RECEBIMENTO_GADO RE,
-       VORPA_PEC.ITEM_RECEBIMENTO_GADO I,
-       VORPA_PEC.LOTE_ABATE_CURRAL L
- WHERE D.ID_GTA                   = G.ID_GTA
-   AND G.ID_RECEBIMENTO_GADO      = RE.ID_RECEBIMENTO_GADO
-   AND RE.ID_RECEBIMENTO_GADO     = I.ID_RECEBIMENTO_GADO
-   AND I.ID_ITEM_RECEBIMENTO_GADO = L.ID_ITEM_RECEBIMENTO_GADO
-   AND L.ID_LOTE_ABATE            = :LOTE
-
-UNION ALL
-
-SELECT d.numero_dia NUMERO_DIA,
-       d.id_dia ,
-       0 REGISTRO_ABATE
-  FROM vorpa_pec.registro_abate r
-      ,vorpa_pec.dia d
- where d.id_dia = r.id_dia
-   and r.id_registro_abate = :id_registro_abate
-   and r.numero_brinco not in ('SB', 'SB-EX', 'NR')
-
-UNION ALL
-
-SELECT 'Sem DIA' NUMERO_DIA,
-       0 ID_DIA,
-       0 Registro_Abate
-  FROM DUAL
-) t where registro_abate = 0
-order by 3,2 desc)SQL";
-    const QString sqlLotDetailQNumeroBrinco = R"SQL(select t.*
-  from (
-SELECT /*PRG# 7570*/
-       D.NUMERO_DIA,
-       ID_DIA,
-       nvl((SELECT DISTINCT 4
-              FROM VORPA_PEC.REGISTRO_ABATE R
-             WHERE R.CODIGO_EMPRESA = :EMPRESA
-               AND R.DATA_ABATE     = :DATA
-               AND R.ID_LOTE_ABATE  = :LOTE
-               AND R.Numero_Brinco  = D.NUMERO_DIA),0) REGISTRO_ABATE
-  FROM VORPA_PEC.DIA D,
-       VORPA_PEC.GTA G,
-       VORPA_PEC.RECEBIMENTO_GADO RE,
-       VORPA_PEC.ITEM_RECEBIMENTO_GADO I,
-       VORPA_PEC.LOTE_ABATE_CURRAL L
- WHERE D.ID_GTA                   = G.ID_GTA
-   AND G.ID_RECEBIMENTO_GADO      = RE.ID_RECEBIMENTO_GADO
-   AND RE.ID_RECEBIMENTO_GADO     = I.ID_RECEBIMENTO_GADO
-   AND I.ID_ITEM_RECEBIMENTO_GADO = L.ID_ITEM_RECEBIMENTO_GADO
-   AND L.ID_LOTE_ABATE            = :LOTE
- GROUP BY D.NUMERO_DIA, ID_DIA
-UNION ALL
-
-SELECT r.numero_brinco NUMERO_DIA,
-       d.id_dia ,
-       1 REGISTRO_ABATE
-  FROM vorpa_pec.registro_abate r
-      ,vorpa_pec.dia d
- where d.id_dia(+) = r.id_dia
-   and r.id_registro_abate = :id_registro_abate
-   and r.numero_brinco not in ('SB', 'SB-EX', 'NR')
-
-UNION ALL
-
-SELECT VORPA_PEC.PKG_REGISTRO_ABATE.SIGLA_RASTREABILIDADE(:LOTE,'SB') NUMERO_DIA,
-       0 ID_DIA ,
-       1 REGISTRO_ABATE
-  FROM DUAL
-
-UNION ALL
-
-SELECT VORPA_PEC.PKG_REGISTRO_ABATE.SIGLA_RASTREABILIDADE(:LOTE,'SB-EX') NUMERO_DIA,
-       -1 ID_DIA,
-        1 REGISTRO_ABATE
-  FROM DUAL
-
-UNION ALL
-
-SELECT VORPA_PEC.PKG_REGISTRO_ABATE.SIGLA_RASTREABILIDADE(:LOTE,'NR') NUMERO_DIA,
-       -2 ID_DIA,
-        1 REGISTRO_ABATE
-  FROM DUAL
-) t where t.registro_abate in (0,1)
-order by 3,2 desc)SQL";
+    const QString sqlLotDetailQParametros = str(lotdetail::Q_Parametros);
+    const QString sqlLotDetailQSiglaRastreabilidade = str(lotdetail::Q_SiglaRastreabilidade);
+    const QString sqlLotDetailQDia = str(lotdetail::Q_Dia);
+    const QString sqlLotDetailQNumeroBrinco = str(lotdetail::Q_NumeroBrinco);
     const QString sqlRegistrationQDesclassificacao = R"SQL( SELECT T.condenacao,
                T.motivo_desclassificacao,
                T.id_Tipificacao_Gado ,
@@ -926,16 +748,11 @@ ORDER BY EXG.ID_PACOTE_GRF)SQL";
                    {"UTILIZA_APONTAMENTO_OCORRENCIA", 1}, {"REBAIXAMENTO_PROCEDENCIA", 1}, {"UTILIZA_DESCLASSIFICACAO_BANDA", 1}}},
         {.name = "LotDetailQ_ParametrosFieldListCompany", .sql = sqlLotDetailQParametros, .binds = {{"EMPRESA", 2.0}}, .rows = 1,
          .first = {{"LAYOUT_ETIQUETA_CLASSIFICACAO", 2}, {"QUANTIDADE_ETIQUETAS", 2}, {"NOVO_LAYOUT", 0}, {"UTILIZA_DESCLASSIFICACAO_BANDA", 0}}},
-        {.name = "LotDetailQ_Tipificacao", .sql = R"SQL(SELECT /*PRG# 7570*/ T.ID_TIPIFICACAO_GADO
-      ,T.DESCRICAO DESCRICAO_TIPIFICACAO
-  FROM VORPA_PEC.TIPIFICACAO_GADO T
- ORDER BY T.DESCRICAO)SQL", .rows = 7, .columns = {"ID_TIPIFICACAO_GADO", "DESCRICAO_TIPIFICACAO"},
+        {.name = "LotDetailQ_Tipificacao", .sql = str(lotdetail::Q_Tipificacao), .rows = 7, .columns = {"ID_TIPIFICACAO_GADO", "DESCRICAO_TIPIFICACAO"},
          .first = {{"ID_TIPIFICACAO_GADO", 4}, {"DESCRICAO_TIPIFICACAO", "CONSERVA"}}},
-        {.name = "LotDetailQ_Idade", .sql = str("SELECT *\n  FROM vorpa_pec.idade"), .rows = 6},
-        {.name = "LotDetailQ_Raca", .sql = str("SELECT *\n  FROM VORPA_PEC.RACA"), .rows = 7, .columns = {"ID_RACA", "DESCRICAO"}},
-        {.name = "LotDetailQ_ParametrosCompraGado", .sql = R"SQL(select ACERTO_POR_IDADE_ANIMAL
- from VORPA_PEC.PARAMETRO_ORDEM_COMPRA_GADO P
- where codigo_empresa = :CODIGO_EMPRESA)SQL", .binds = {{"CODIGO_EMPRESA", 1.0}}, .rows = 1,
+        {.name = "LotDetailQ_Idade", .sql = str(lotdetail::Q_Idade), .rows = 6},
+        {.name = "LotDetailQ_Raca", .sql = str(lotdetail::Q_Raca), .rows = 7, .columns = {"ID_RACA", "DESCRICAO"}},
+        {.name = "LotDetailQ_ParametrosCompraGado", .sql = str(lotdetail::Q_ParametrosCompraGado), .binds = {{"CODIGO_EMPRESA", 1.0}}, .rows = 1,
          .columns = {"ACERTO_POR_IDADE_ANIMAL"}, .first = {{"ACERTO_POR_IDADE_ANIMAL", 1}}},
         {.name = "LotDetailQ_SiglaRastreabilidade", .sql = sqlLotDetailQSiglaRastreabilidade, .binds = {{"ID_DESTINO_ABATE", 1.0}}, .rows = 3,
          .columns = {"SIGLA", "IDENTIFICACAO_SIGLA"}},
@@ -1071,9 +888,7 @@ END;)SQL",
         {.name = "AnomalyQ_HistoricoAnomaliaWithoutControlPoints", .sql = historicoAnomalia, .binds = {{"id_registro_abate", 234.0}}, .rows = 1,
          .first = {{"MOTIVO_DESCLASSIFICACAO", "B#D.I.A."}, {"PROCEDENCIA", "UNIÃO EUROPEIA"}}},
         {.name = "AnomalyQ_HistoricoAnomaliaNone", .sql = historicoAnomalia, .binds = {{"id_registro_abate", 1.0}}, .rows = 0},
-        {.name = "AnomalyQ_PontoControle", .sql = R"SQL(SELECT *
- FROM vorpa_pec.v_descricao_ponto_controle
-ORDER BY ORDEM)SQL", .rows = 7, .columns = {"PONTO_CONTROLE", "DESCRICAO", "ORDEM"},
+        {.name = "AnomalyQ_PontoControle", .sql = str(lotdetail::Q_PontoControle), .rows = 7, .columns = {"PONTO_CONTROLE", "DESCRICAO", "ORDEM"},
          .first = {{"PONTO_CONTROLE", "CUR"}, {"DESCRICAO", "CURRAL"}}},
         {.name = "AnomalyMotiveSearchAtCurral", .sql = str("SELECT * FROM (") + withoutCaptions(motiveCur) + u')', .rows = 3},
         {.name = "AnomalyMotiveExists", .sql = motiveExists(), .binds = {{"MOTIVO", QStringLiteral("TUB")}}, .rows = 1},
@@ -1134,19 +949,10 @@ ORDER BY ORDEM)SQL", .rows = 7, .columns = {"PONTO_CONTROLE", "DESCRICAO", "ORDE
          .checkFirst = {{"MOTIVO_DESCLASSIFICACAO", QVariant()}}},
 
         // Quality occurrences.
-        {.name = "QualityQ_OcorrenciaQualidade", .sql = R"SQL(SELECT RAO.ID_REGISTRO_ABATE_OCORRENCIA,
-       RAO.ID_REGISTRO_ABATE,
-       RAO.ID_OCORRENCIA_QUALIDADE,
-       RAO.BANDA,
-       OQ.CODIGO
-  FROM VORPA_PEC.REGISTRO_ABATE_OCORRENCIA RAO,
-       VORPA_PEC.OCORRENCIA_QUALIDADE OQ
- WHERE OQ.ID_OCORRENCIA_QUALIDADE = RAO.ID_OCORRENCIA_QUALIDADE
-   AND RAO.ID_REGISTRO_ABATE = :ID_REGISTRO_ABATE)SQL", .binds = {{"ID_REGISTRO_ABATE", 12.0}}, .rows = 1,
+        {.name = "QualityQ_OcorrenciaQualidade", .sql = str(lotdetail::Q_OcorrenciaQualidade), .binds = {{"ID_REGISTRO_ABATE", 12.0}}, .rows = 1,
          .columns = {"ID_REGISTRO_ABATE_OCORRENCIA", "ID_REGISTRO_ABATE", "ID_OCORRENCIA_QUALIDADE", "BANDA", "CODIGO"},
          .first = {{"ID_REGISTRO_ABATE_OCORRENCIA", 1}, {"BANDA", "AB"}, {"CODIGO", "CONTUS"}}},
-        {.name = "QualityQ_Ocorrencia", .sql = R"SQL(SELECT id_ocorrencia_qualidade, codigo
-  from vorpa_pec.ocorrencia_qualidade)SQL", .rows = 6, .columns = {"ID_OCORRENCIA_QUALIDADE", "CODIGO"}},
+        {.name = "QualityQ_Ocorrencia", .sql = str(lotdetail::Q_Ocorrencia), .rows = 6, .columns = {"ID_OCORRENCIA_QUALIDADE", "CODIGO"}},
 
         // D.I.A. and ear-tag verification.
         // The D.I.A.'s receipt reached the lot through two corrals, so the join gives it twice.
@@ -1308,12 +1114,7 @@ ORDER BY P.ID_PACOTE_GRF)SQL", .rows = 2,
          .columns = {"SELECIONADO", "ID_ARQUIVOS_GRF", "NOME_ARQUIVO", "STATUS", "DESCRICAO_PACOTE"},
          .first = {{"SELECIONADO", 1}, {"STATUS", QString(254, u' ')}, {"DESCRICAO_PACOTE", "SELOS DE INSPEÇÃO"}},
          .before = {limpa(1), insereNumero(1, 2)}},
-        {.name = "LotDetailQ_Grf", .sql = R"SQL(SELECT
-EXG.ID_PACOTE_GRF
-FROM VORPA_VEN.LAYOUT_EXP_GRF EXG,
-VORPA_PCP.PACOTE_GRF GRF
-WHERE EXG.ID_PACOTE_GRF = GRF.ID_PACOTE_GRF
-AND   EXG.ID_LAYOUT_EXP = :ID_LAYOUT_EXP)SQL", .binds = {{"ID_LAYOUT_EXP", 1.0}}, .rows = 2, .first = {{"ID_PACOTE_GRF", 1}}},
+        {.name = "LotDetailQ_Grf", .sql = str(lotdetail::Q_Grf), .binds = {{"ID_LAYOUT_EXP", 1.0}}, .rows = 2, .first = {{"ID_PACOTE_GRF", 1}}},
         {.name = "GrfSendQ_ArqGRF", .sql = R"SQL(SELECT ARQUIVO
 FROM VORPA_PCP.ARQUIVOS_GRF
 WHERE ID_ARQUIVOS_GRF = :ID_ARQUIVOS_GRF)SQL", .binds = {{"ID_ARQUIVOS_GRF", 3.0}}, .rows = 1, .columns = {"ARQUIVO"}},

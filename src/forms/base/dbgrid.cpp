@@ -161,6 +161,8 @@ void TDBGrid::rebuildDelegates()
     // An editor may still be closing on an old delegate.
     for (TDBGridDelegate *delegate : old)
         delegate->deleteLater();
+    // Widths and visibility were just reset: share the room out again.
+    fitColumns();
 }
 
 void TDBGrid::SetReadOnly(bool readOnly)
@@ -196,20 +198,29 @@ void TDBGrid::fitColumns()
     if (total <= 0)
         return;
     // Spare room is shared out; without room the columns keep what they need
-    // and the grid scrolls.
+    // and the grid scrolls, unless it shrinks the columns that may shrink.
+    qint64 kept = 0;
+    if (ShrinkToFit && total > room)
+        for (int c = 0; c < n && c < ColumnCount(); ++c)
+            if (!isColumnHidden(c) && Column(c).KeepWidth)
+                kept += want[c];
+    const bool grow = total < room;
+    const bool shrink = ShrinkToFit && total > room && room - kept > 0 && total - kept > 0;
     int given = 0;
     int last = -1;
     for (int c = 0; c < n; ++c) {
         if (isColumnHidden(c))
             continue;
         int w = want[c];
-        if (total < room)
+        if (grow)
             w = int(qint64(want[c]) * room / total);
+        else if (shrink && !(c < ColumnCount() && Column(c).KeepWidth))
+            w = int(qint64(want[c]) * (room - kept) / (total - kept));
         header->resizeSection(c, w);
         given += w;
         last = c;
     }
-    if (total < room && last >= 0 && given < room)
+    if ((grow || shrink) && last >= 0 && given < room)
         header->resizeSection(last, header->sectionSize(last) + room - given);
 }
 

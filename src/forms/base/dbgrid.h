@@ -66,6 +66,10 @@ public:
     // Columns fill the grid's width, each in proportion to what its header
     // and texts need, so that nothing is cut while there is room.
     void SetFitColumns(bool fit);
+    // With fitted columns: columns wider together than the grid shrink in
+    // proportion instead of scrolling (designed widths on a narrower grid),
+    // except those that keep their width.
+    bool ShrinkToFit = false;
 
     // Sorting by one column; a header click toggles ascending and descending.
     void SortByField(const QString &fieldName, Qt::SortOrder order = Qt::AscendingOrder);

@@ -161,17 +161,22 @@ const TDBGridModel::LookupIndex *TDBGridModel::lookupIndex(const TDBGridColumn &
 QString TDBGridModel::lookupText(const TDBGridColumn &column, const QVariant &key) const
 {
     TDataSet *list = column.ListDataSet;
-    if (!list || !list->Active() || key.isNull() || !key.isValid())
+    if (key.isNull() || !key.isValid())
         return QString();
+    if (!list || !list->Active())
+        return column.ShowUnlistedKey ? key.toString() : QString();
     const TField *shown = list->FindField(column.ListField);
     if (!shown)
         return QString();
     if (const LookupIndex *index = lookupIndex(column)) {
         const auto k = indexKey(*list->FindField(column.KeyField), key);
         const auto found = k ? index->texts.constFind(*k) : index->texts.constEnd();
-        return found != index->texts.constEnd() ? *found : shown->TextOf(QVariant());
+        if (found != index->texts.constEnd())
+            return *found;
+        return column.ShowUnlistedKey ? key.toString() : shown->TextOf(QVariant());
     }
-    return shown->TextOf(list->Lookup(column.KeyField, key, column.ListField));
+    const QVariant text = list->Lookup(column.KeyField, key, column.ListField);
+    return column.ShowUnlistedKey && text.isNull() ? key.toString() : shown->TextOf(text);
 }
 
 bool TDBGridModel::sameValue(const TField &field, const QVariant &a, const QVariant &b) const

@@ -48,6 +48,8 @@ public:
     Qt::Alignment Alignment;
     // Typed text goes to the field in upper case.
     bool UpperCase = false;
+    // A grid that shrinks its columns to fit leaves this one as it is.
+    bool KeepWidth = false;
     // A value chosen in the cell is posted at once instead of when the row is left.
     bool ImmediatePost = false;
 
@@ -63,6 +65,9 @@ public:
     TDataSet *ListDataSet = nullptr;
     QString KeyField;
     QString ListField;
+    // A key the list does not hold shows as itself instead of empty: for
+    // lists that offer only the values still free.
+    bool ShowUnlistedKey = false;
     // Runs just before the list opens (the screens reload the list there).
     std::function<void(TDBGridColumn &)> OnBeforeDropDown;
 

@@ -11,6 +11,7 @@
 #include "forms/base/modal.h"
 #include "forms/base/vpfiltro.h"
 #include "forms/eartags/f_manutencaobrincohistoricosequencia.h"
+#include "forms/eartags/lotdetail/f_manutencaobrincosdetalhe.h"
 #include "forms/eartags/statements.h"
 
 #include <QCoreApplication>
@@ -24,21 +25,10 @@ QPointer<QDialog> F_ManutencaoBrincosDetalhe;
 
 namespace {
 
-TF_ManutencaoBrincos::DetailFactory &detailFactory()
-{
-    static TF_ManutencaoBrincos::DetailFactory factory;
-    return factory;
-}
-
 // The zero date of the lot list's empty result: it matches no slaughter day.
 const QDateTime kZeroDate(dayEpoch(), QTime(0, 0));
 
 } // namespace
-
-void TF_ManutencaoBrincos::setDetailFactory(DetailFactory factory)
-{
-    detailFactory() = std::move(factory);
-}
 
 TF_ManutencaoBrincos::TF_ManutencaoBrincos(QWidget *owner) : TCF_EntryGrid7(owner)
 {
@@ -131,6 +121,9 @@ TF_ManutencaoBrincos::TF_ManutencaoBrincos(QWidget *owner) : TCF_EntryGrid7(owne
 
 TF_ManutencaoBrincos::~TF_ManutencaoBrincos()
 {
+    // A screen opened from here reads this one (its data sources among
+    // them) until it goes: it goes first, also when its release is pending.
+    qDeleteAll(findChildren<QDialog *>(Qt::FindDirectChildrenOnly));
     Q_VerificaPermissao.Close();
 }
 
@@ -304,22 +297,15 @@ void TF_ManutencaoBrincos::B_AlteraClick()
     // closed list has no lot to open.
     if (!Main_CDS.Active())
         throw EModuleError(DataSetMessage(Main_CDS, QStringLiteral("Cannot perform this operation on a closed dataset")));
-    const qint64 idLote = Main_CDS.FieldByName(QStringLiteral("ID_LOTE_ABATE")).AsInteger();
-    if (!detailFactory())
-        return;
-    QDialog *detalhe = detailFactory()(*this, idLote);
-    if (!detalhe)
-        return;
+    // The detail binds the current lot of the list when it is made.
+    auto *detalhe = new TF_ManutencaoBrincosDetalhe(*this, this);
     F_ManutencaoBrincosDetalhe = detalhe;
     // Released once its pending messages are handled, also when showing fails.
     struct Release {
         QDialog *form;
         ~Release() { form->deleteLater(); }
     } release{detalhe};
-    if (auto *form = qobject_cast<TCF_Global_Form7 *>(detalhe))
-        form->ShowModal();
-    else
-        showModal(detalhe);
+    detalhe->ShowModal();
 }
 
 void TF_ManutencaoBrincos::b_historicoReorganizacaoClick()

@@ -62,11 +62,6 @@ public:
     bool mayReorganize() const override;
     bool mayPrintLabels() const override;
 
-    // Makes the lot detail for a lot: the form, its lot already bound. Set by
-    // the lot detail's own code; without it "&Detalhe" opens nothing.
-    using DetailFactory = std::function<QDialog *(TF_ManutencaoBrincos &browser, qint64 idLoteAbate)>;
-    static void setDetailFactory(DetailFactory factory);
-
 protected:
     void FormCreate() override;
     void FormShow() override;

@@ -642,5 +642,57 @@ TEST_F(GridTest, AGridOverALargeQueryReadsRowsAsItScrollsAndEveryRowToSort)
     view.SetDataSource(nullptr);
 }
 
+TEST_F(GridTest, AKeyTheListLacksShowsEmptyOrAsItselfWhenTheColumnSaysSo)
+{
+    racas.Close();
+    racas.SetSQL(QStringLiteral("SELECT ID_RACA, DESCRICAO FROM VORPA_PEC.RACA WHERE ID_RACA <> 2 ORDER BY ID_RACA"));
+    racas.Open();
+    TDBGridColumn &raca = grid->Column(column(QStringLiteral("ID_RACA")));
+    grid->Model().LookupListChanged(&racas);
+    EXPECT_EQ(grid->DisplayText(1, QStringLiteral("ID_RACA")), QString());
+    EXPECT_EQ(grid->DisplayText(2, QStringLiteral("ID_RACA")), "BRANGUS");
+    raca.ShowUnlistedKey = true;
+    grid->Model().LookupListChanged(&racas);
+    EXPECT_EQ(grid->DisplayText(1, QStringLiteral("ID_RACA")), "2");
+    EXPECT_EQ(grid->DisplayText(2, QStringLiteral("ID_RACA")), "BRANGUS") << "listed keys show their text";
+    racas.Close();
+    EXPECT_EQ(grid->DisplayText(1, QStringLiteral("ID_RACA")), "2") << "also while the list is closed";
+}
+
+TEST_F(GridTest, FittedColumnsTooWideForTheGridShrinkOnlyWhereAllowed)
+{
+    const QStringList fields{QStringLiteral("NOME"), QStringLiteral("ATIVO"), QStringLiteral("SEXO"),
+                             QStringLiteral("ID_RACA"), QStringLiteral("MOTIVO")};
+    for (const QString &f : fields)
+        grid->Column(column(f)).Width = 300; // 1,500 pixels on an 800-pixel grid
+    grid->Column(column(QStringLiteral("NOME"))).KeepWidth = true;
+    grid->UpdateColumns();
+    grid->SetFitColumns(true);
+    auto widths = [&] {
+        QList<int> w;
+        for (const QString &f : fields)
+            w << grid->columnWidth(column(f));
+        return w;
+    };
+    EXPECT_EQ(widths(), QList<int>(5, 300)) << "without shrinking the grid scrolls";
+
+    grid->ShrinkToFit = true;
+    grid->UpdateColumns();
+    const int room = grid->viewport()->width();
+    const QList<int> shrunk = widths();
+    EXPECT_EQ(shrunk[0], 300) << "kept";
+    int total = 0;
+    for (int w : shrunk)
+        total += w;
+    EXPECT_EQ(total, room);
+    for (int i = 1; i < 4; ++i)
+        EXPECT_EQ(shrunk[i], (room - 300) / 4);
+
+    // Room to spare: every column grows, the kept one too.
+    grid->resize(2000, 300);
+    QCoreApplication::processEvents();
+    EXPECT_GT(widths()[0], 300);
+}
+
 } // namespace
 } // namespace gridtest

@@ -375,15 +375,10 @@ TEST_F(BrowserTest, F10ClearsTheDateAndClosesTheListAndF9SearchesAgain)
     EXPECT_EQ(form->DBLookupComboBoxEmpresa->currentText(), kEmpresa1);
 
     // The closed list leaves "&Detalhe" as it was, but there is no lot to open.
-    int factoryCalls = 0;
-    TF_ManutencaoBrincos::setDetailFactory([&](TF_ManutencaoBrincos &, qint64) -> QDialog * {
-        ++factoryCalls;
-        return nullptr;
-    });
     scripted.ExpectExceptions();
+    shown.clear();
     form->B_Altera->click();
-    TF_ManutencaoBrincos::setDetailFactory(nullptr);
-    EXPECT_EQ(factoryCalls, 0);
+    EXPECT_TRUE(shown.isEmpty()) << "no detail made";
     ASSERT_EQ(scripted.Messages(TMessageKind::Exception).size(), 1);
     EXPECT_EQ(scripted.Messages(TMessageKind::Exception)[0].text,
               "Main_CDS: Cannot perform this operation on a closed dataset");
@@ -597,14 +592,14 @@ TEST_F(BrowserTest, DetalheShowsTheCurrentLotsDetailModallyAndReleasesIt)
     QList<qint64> lots;
     QPointer<QDialog> made;
     QDialog *seenAsReference = nullptr;
-    TF_ManutencaoBrincos::setDetailFactory([&](TF_ManutencaoBrincos &browser, qint64 lot) {
-        EXPECT_EQ(&browser, form.get());
-        lots << lot;
-        made = new QDialog;
-        return made.data();
-    });
     onModal = [&](QDialog *d) {
-        EXPECT_EQ(d, made.data());
+        auto *detail = qobject_cast<TF_ManutencaoBrincosDetalhe *>(d);
+        EXPECT_TRUE(detail);
+        if (detail) {
+            EXPECT_EQ(&detail->Context(), static_cast<LotContext *>(form.get()));
+            lots << detail->registrations.Lot();
+        }
+        made = d;
         seenAsReference = F_ManutencaoBrincosDetalhe.data();
         return int(QDialog::Rejected);
     };
@@ -634,7 +629,7 @@ TEST_F(BrowserTest, DetalheShowsTheCurrentLotsDetailModallyAndReleasesIt)
             form->B_Altera->click();
         }
         EXPECT_EQ(lots, QList<qint64>({c.lot}));
-        EXPECT_EQ(shown, QStringList({"QDialog"}));
+        EXPECT_EQ(shown, QStringList({"TF_ManutencaoBrincosDetalhe"}));
         EXPECT_EQ(seenAsReference, made.data()) << "the module-wide reference during the show";
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         EXPECT_TRUE(made.isNull()) << "released after the show";
@@ -655,15 +650,15 @@ TEST_F(BrowserTest, AFailingDetailShowStillReleasesTheForm)
     login(kOperador);
     auto form = browse();
     QPointer<QDialog> made;
-    TF_ManutencaoBrincos::setDetailFactory([&](TF_ManutencaoBrincos &, qint64) {
-        made = new QDialog;
-        return made.data();
-    });
-    onModal = [](QDialog *) -> int { throw EModuleError(QStringLiteral("falhou")); };
+    onModal = [&](QDialog *d) -> int {
+        made = d;
+        throw EModuleError(QStringLiteral("falhou"));
+    };
     scripted.ExpectExceptions();
     form->B_Altera->click();
     ASSERT_EQ(scripted.Messages(TMessageKind::Exception).size(), 1);
     EXPECT_EQ(scripted.Messages(TMessageKind::Exception)[0].text, "falhou");
+    ASSERT_FALSE(made.isNull()) << "the detail was shown";
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(made.isNull());
 }

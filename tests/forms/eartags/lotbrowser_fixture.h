@@ -11,6 +11,7 @@
 #include "forms/base/vpfiltro.h"
 #include "forms/eartags/f_manutencaobrincohistoricosequencia.h"
 #include "forms/eartags/f_manutencaobrincos.h"
+#include "forms/eartags/lotdetail/f_manutencaobrincosdetalhe.h"
 
 #include <QPointer>
 #include <QSqlQuery>
@@ -47,7 +48,6 @@ protected:
     }
     void TearDown() override
     {
-        TF_ManutencaoBrincos::setDetailFactory(nullptr);
         FormatSettings() = savedFormat;
         testsupport::ScreenTest::TearDown();
     }

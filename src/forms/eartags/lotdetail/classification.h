@@ -9,6 +9,8 @@
 // Every statement runs on its own query; a database error reaches the caller
 // as EDatabaseError, and the blocks that write commit by themselves, so what
 // was written before a later refusal stays written.
+#include "forms/eartags/lotdetail/traceabilitycodes.h"
+
 #include <QString>
 #include <QVariant>
 #include <optional>
@@ -17,13 +19,8 @@ class TDataSet;
 
 namespace lotdetail {
 
-// The identifications the lot's destination uses for the three special
-// ear-tag situations "NR", "SB-EX" and "SB".
-struct TSiglaRastreabilidade {
-    QString NR;
-    QString SB_EX;
-    QString SB;
-};
+// The lot destination's codes for "NR", "SB-EX" and "SB": the lot detail's type.
+using ::TSiglaRastreabilidade;
 
 // What VerificaAnomaliasDIA decides, read right afterwards by the D.I.A.
 // verification: whether each check applies at the destination and the

@@ -55,6 +55,244 @@ inline constexpr char Q_Brincos[] = R"SQL(SELECT /*PRG# 7570*/ DISTINCT
    AND R.ID_RACA        = RACA.ID_RACA(+)
 ORDER BY R.SEQUENCIA_ABATE)SQL";
 
+// Company parameters of classification and labels.
+inline constexpr char Q_Parametros[] = R"SQL(SELECT/*PRG# 7570*/
+       P.LAYOUT_ETIQUETA_CLASSIFICACAO,
+       case when nvl(P.QUANTIDADE_ETIQUETAS,0) = 0 then 1
+         else P.QUANTIDADE_ETIQUETAS end QUANTIDADE_ETIQUETAS,
+       P.UTILIZA_CLASSIFICACAO_CANALETA,
+       L.ATIVO LAYOUT_ATIVO,
+       P.UTILIZA_APONTAMENTO_OCORRENCIA ,
+       P.REBAIXAMENTO_PROCEDENCIA ,
+       P.UTILIZA_DESCLASSIFICACAO_BANDA,
+       L.NOVO_LAYOUT
+  FROM VORPA_PEC.PARAMETROS P,
+       VORPA_VEN.LAYOUT_EXP L
+ WHERE P.LAYOUT_ETIQUETA_CLASSIFICACAO = L.ID_LAYOUT_EXP
+   AND P.CODIGO_EMPRESA = :EMPRESA)SQL";
+
+// Age classes and breeds of the grid's drop-downs: every row.
+inline constexpr char Q_Idade[] = "SELECT *\n  FROM vorpa_pec.idade";
+inline constexpr char Q_Raca[] = "SELECT *\n  FROM VORPA_PEC.RACA";
+
+// Destinations for band A and, with the same text, band B.
+inline constexpr char Q_Tipificacao[] = R"SQL(SELECT /*PRG# 7570*/ T.ID_TIPIFICACAO_GADO
+      ,T.DESCRICAO DESCRICAO_TIPIFICACAO
+  FROM VORPA_PEC.TIPIFICACAO_GADO T
+ ORDER BY T.DESCRICAO)SQL";
+inline constexpr const char *Q_TipificacaoB = Q_Tipificacao;
+
+// The purchase-order parameter of the company.
+inline constexpr char Q_ParametrosCompraGado[] = R"SQL(select ACERTO_POR_IDADE_ANIMAL
+ from VORPA_PEC.PARAMETRO_ORDEM_COMPRA_GADO P
+ where codigo_empresa = :CODIGO_EMPRESA)SQL";
+
+// The identifications a destination uses for the three special ear-tag situations.
+inline constexpr char Q_SiglaRastreabilidade[] = R"SQL(SELECT V.SIGLA ,
+       V.IDENTIFICACAO_SIGLA
+  FROM VORPA_PEC.V_SIGLA_IDENT_RASTREABILIDADE V
+ WHERE V.ID_DESTINO_PROCEDENCIA = :ID_DESTINO_ABATE)SQL";
+
+// D.I.A. pick list: the lot's free D.I.A.s, the current registration's own, "Sem DIA".
+inline constexpr char Q_Dia[] = R"SQL(select t.*
+  from (
+SELECT /*PRG# 7570*/ DISTINCT
+       D.NUMERO_DIA
+     , D.ID_DIA
+     , nvl((SELECT 1
+          FROM VORPA_PEC.REGISTRO_ABATE R
+         WHERE R.CODIGO_EMPRESA = :EMPRESA
+           AND R.DATA_ABATE     = :DATA
+           AND R.ID_LOTE_ABATE  = :LOTE
+           AND R.ID_DIA         = D.ID_DIA),0) Registro_abate
+  FROM VORPA_PEC.DIA D,
+       VORPA_PEC.GTA G,
+       VORPA_PEC.RECEBIMENTO_GADO RE,
+       VORPA_PEC.ITEM_RECEBIMENTO_GADO I,
+       VORPA_PEC.LOTE_ABATE_CURRAL L
+ WHERE D.ID_GTA                   = G.ID_GTA
+   AND G.ID_RECEBIMENTO_GADO      = RE.ID_RECEBIMENTO_GADO
+   AND RE.ID_RECEBIMENTO_GADO     = I.ID_RECEBIMENTO_GADO
+   AND I.ID_ITEM_RECEBIMENTO_GADO = L.ID_ITEM_RECEBIMENTO_GADO
+   AND L.ID_LOTE_ABATE            = :LOTE
+
+UNION ALL
+
+SELECT d.numero_dia NUMERO_DIA,
+       d.id_dia ,
+       0 REGISTRO_ABATE
+  FROM vorpa_pec.registro_abate r
+      ,vorpa_pec.dia d
+ where d.id_dia = r.id_dia
+   and r.id_registro_abate = :id_registro_abate
+   and r.numero_brinco not in ('SB', 'SB-EX', 'NR')
+
+UNION ALL
+
+SELECT 'Sem DIA' NUMERO_DIA,
+       0 ID_DIA,
+       0 Registro_Abate
+  FROM DUAL
+) t where registro_abate = 0
+order by 3,2 desc)SQL";
+
+// Ear-tag pick list: D.I.A. numbers not used as ear tag in the lot, the current
+// registration's own ear tag and the three traceability codes.
+inline constexpr char Q_NumeroBrinco[] = R"SQL(select t.*
+  from (
+SELECT /*PRG# 7570*/
+       D.NUMERO_DIA,
+       ID_DIA,
+       nvl((SELECT DISTINCT 4
+              FROM VORPA_PEC.REGISTRO_ABATE R
+             WHERE R.CODIGO_EMPRESA = :EMPRESA
+               AND R.DATA_ABATE     = :DATA
+               AND R.ID_LOTE_ABATE  = :LOTE
+               AND R.Numero_Brinco  = D.NUMERO_DIA),0) REGISTRO_ABATE
+  FROM VORPA_PEC.DIA D,
+       VORPA_PEC.GTA G,
+       VORPA_PEC.RECEBIMENTO_GADO RE,
+       VORPA_PEC.ITEM_RECEBIMENTO_GADO I,
+       VORPA_PEC.LOTE_ABATE_CURRAL L
+ WHERE D.ID_GTA                   = G.ID_GTA
+   AND G.ID_RECEBIMENTO_GADO      = RE.ID_RECEBIMENTO_GADO
+   AND RE.ID_RECEBIMENTO_GADO     = I.ID_RECEBIMENTO_GADO
+   AND I.ID_ITEM_RECEBIMENTO_GADO = L.ID_ITEM_RECEBIMENTO_GADO
+   AND L.ID_LOTE_ABATE            = :LOTE
+ GROUP BY D.NUMERO_DIA, ID_DIA
+UNION ALL
+
+SELECT r.numero_brinco NUMERO_DIA,
+       d.id_dia ,
+       1 REGISTRO_ABATE
+  FROM vorpa_pec.registro_abate r
+      ,vorpa_pec.dia d
+ where d.id_dia(+) = r.id_dia
+   and r.id_registro_abate = :id_registro_abate
+   and r.numero_brinco not in ('SB', 'SB-EX', 'NR')
+
+UNION ALL
+
+SELECT VORPA_PEC.PKG_REGISTRO_ABATE.SIGLA_RASTREABILIDADE(:LOTE,'SB') NUMERO_DIA,
+       0 ID_DIA ,
+       1 REGISTRO_ABATE
+  FROM DUAL
+
+UNION ALL
+
+SELECT VORPA_PEC.PKG_REGISTRO_ABATE.SIGLA_RASTREABILIDADE(:LOTE,'SB-EX') NUMERO_DIA,
+       -1 ID_DIA,
+        1 REGISTRO_ABATE
+  FROM DUAL
+
+UNION ALL
+
+SELECT VORPA_PEC.PKG_REGISTRO_ABATE.SIGLA_RASTREABILIDADE(:LOTE,'NR') NUMERO_DIA,
+       -2 ID_DIA,
+        1 REGISTRO_ABATE
+  FROM DUAL
+) t where t.registro_abate in (0,1)
+order by 3,2 desc)SQL";
+
+// Anomalies of one registration, band A/AB rows before band B rows.
+inline constexpr char Q_HistoricoAnomalia[] = R"SQL(select    h.id_historico_anomalia
+         ,h.id_registro_abate
+         ,h.motivo_desclassificacao
+         ,h.resultado_classificacao
+         ,decode(p.rebaixamento_procedencia,0,d.descricao, nvl( decode(h.ponto_controle,'CUR', p_cur.descricao , 'CAL', p_cal.descricao , 'CRO', p_cro.descricao , 'DIF', p_dif.descricao , 'FIN', p_fin.descricao,'PH', p_ph.descricao, 'CAM' , p_cam.descricao ) , d.descricao) )  procedencia
+         ,h.ponto_controle
+         ,decode(h.ponto_controle , 'CUR','CURRAL','CAL','CALHA SANGRIA','CRO','CRONOLOGIA','DIF','DIF','FIN','CLAS. FINAL','PH','pH','CAM','CÂMARA') descricao_ponto_controle
+         ,h.banda
+         ,h.manual
+  from vorpa_pec.historico_anomalia h ,
+       vorpa_pec.registro_abate r,
+       vorpa_pec.parametros p ,
+       vorpa_pec.lote_abate l,
+       vorpa_pec.destino_abate d ,
+       vorpa_pec.destino_abate p_cur ,
+       vorpa_pec.destino_abate p_cal ,
+       vorpa_pec.destino_abate p_cro ,
+       vorpa_pec.destino_abate p_dif ,
+       vorpa_pec.destino_abate p_fin ,
+       vorpa_pec.destino_abate p_ph ,
+       vorpa_pec.destino_abate p_cam
+where h.id_registro_abate = r.id_registro_abate
+  and l.id_lote_abate     = r.id_lote_abate
+  and l.id_destino_abate  = d.id_destino_abate
+  and r.procedencia_curral       = p_cur.id_destino_abate(+)
+  and r.procedencia_calha        = p_cal.id_destino_abate(+)
+  and r.procedencia_cronologia   = p_cro.id_destino_abate(+)
+  and r.procedencia_dif          = p_dif.id_destino_abate(+)
+  and r.procedencia_classfinal   = p_fin.id_destino_abate(+)
+  and r.procedencia_ph           = p_ph.id_destino_abate(+)
+  and r.procedencia_camara       = p_cam.id_destino_abate(+)
+  and p.codigo_empresa           = r.codigo_empresa
+  AND h.banda IN ('A', 'AB')
+  and r.id_registro_abate = :id_registro_abate
+ UNION ALL
+ select    h.id_historico_anomalia
+         ,h.id_registro_abate
+         ,h.motivo_desclassificacao
+         ,h.resultado_classificacao
+         ,decode(p.rebaixamento_procedencia,0,d.descricao, nvl( decode(h.ponto_controle,'CUR', p_cur.descricao , 'CAL', p_cal.descricao , 'CRO', p_cro.descricao , 'DIF', p_dif.descricao , 'FIN', p_fin.descricao,'PH', p_ph.descricao, 'CAM' , p_cam.descricao ) , d.descricao) )  procedencia
+         ,h.ponto_controle
+         ,decode(h.ponto_controle , 'CUR','CURRAL','CAL','CALHA SANGRIA','CRO','CRONOLOGIA','DIF','DIF','FIN','CLAS. FINAL','PH','pH','CAM','CÂMARA') descricao_ponto_controle
+         ,h.banda
+         ,h.manual
+  from vorpa_pec.historico_anomalia h ,
+       vorpa_pec.registro_abate r,
+       vorpa_pec.parametros p ,
+       vorpa_pec.lote_abate l,
+       vorpa_pec.destino_abate d ,
+       vorpa_pec.destino_abate p_cur ,
+       vorpa_pec.destino_abate p_cal ,
+       vorpa_pec.destino_abate p_cro ,
+       vorpa_pec.destino_abate p_dif ,
+       vorpa_pec.destino_abate p_fin ,
+       vorpa_pec.destino_abate p_ph ,
+       vorpa_pec.destino_abate p_cam
+where h.id_registro_abate = r.id_registro_abate
+  and l.id_lote_abate     = r.id_lote_abate
+  and l.id_destino_abate  = d.id_destino_abate
+  and r.procedencia_curral         = p_cur.id_destino_abate(+)
+  and r.procedencia_calha          = p_cal.id_destino_abate(+)
+  and r.procedencia_cronologia     = p_cro.id_destino_abate(+)
+  and r.procedencia_dif_b          = p_dif.id_destino_abate(+)
+  and r.procedencia_classfinal_b   = p_fin.id_destino_abate(+)
+  and r.procedencia_ph_b           = p_ph.id_destino_abate(+)
+  and r.procedencia_camara_b       = p_cam.id_destino_abate(+)
+  and p.codigo_empresa             = r.codigo_empresa
+  AND h.banda IN ('B')
+  and r.id_registro_abate = :id_registro_abate)SQL";
+
+// Control points for the anomaly grid's drop-down.
+inline constexpr char Q_PontoControle[] = R"SQL(SELECT *
+ FROM vorpa_pec.v_descricao_ponto_controle
+ORDER BY ORDEM)SQL";
+
+// Quality occurrences of one registration.
+inline constexpr char Q_OcorrenciaQualidade[] = R"SQL(SELECT RAO.ID_REGISTRO_ABATE_OCORRENCIA,
+       RAO.ID_REGISTRO_ABATE,
+       RAO.ID_OCORRENCIA_QUALIDADE,
+       RAO.BANDA,
+       OQ.CODIGO
+  FROM VORPA_PEC.REGISTRO_ABATE_OCORRENCIA RAO,
+       VORPA_PEC.OCORRENCIA_QUALIDADE OQ
+ WHERE OQ.ID_OCORRENCIA_QUALIDADE = RAO.ID_OCORRENCIA_QUALIDADE
+   AND RAO.ID_REGISTRO_ABATE = :ID_REGISTRO_ABATE)SQL";
+
+// The occurrence catalogue.
+inline constexpr char Q_Ocorrencia[] = R"SQL(SELECT id_ocorrencia_qualidade, codigo
+  from vorpa_pec.ocorrencia_qualidade)SQL";
+
+// GRF packages of the label layout.
+inline constexpr char Q_Grf[] = R"SQL(SELECT
+EXG.ID_PACOTE_GRF
+FROM VORPA_VEN.LAYOUT_EXP_GRF EXG,
+VORPA_PCP.PACOTE_GRF GRF
+WHERE EXG.ID_PACOTE_GRF = GRF.ID_PACOTE_GRF
+AND   EXG.ID_LAYOUT_EXP = :ID_LAYOUT_EXP)SQL";
+
 } // namespace lotdetail
 
 // ---------------------------------------------------------------------------

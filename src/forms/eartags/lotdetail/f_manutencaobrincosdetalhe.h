@@ -1,0 +1,169 @@
+#pragma once
+// The lot detail: the slaughter registrations of one lot with their D.I.A.,
+// ear tag, destinations, sex, age class and breed, and for the current
+// registration its anomalies and quality occurrences. Opened from the lot
+// browser, whose company, day, lot and rights it reads throughout.
+#include "forms/base/baseforms.h"
+#include "forms/eartags/lotdetail/anomalylist.h"
+#include "forms/eartags/lotdetail/companyparameters.h"
+#include "forms/eartags/lotdetail/occurrencelist.h"
+#include "forms/eartags/lotdetail/picklists.h"
+#include "forms/eartags/lotdetail/registrationcatalogues.h"
+#include "forms/eartags/lotdetail/registrationlist.h"
+#include "forms/eartags/lotdetail/traceabilitycodes.h"
+
+class LotContext;
+class QCloseEvent;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QProgressBar;
+class QTabWidget;
+class TDBGrid;
+class TDBGridColumn;
+class TDBText;
+
+class TF_ManutencaoBrincosDetalhe : public TCF_Single_Form7 {
+    Q_OBJECT
+
+public:
+    // The lot is the context's current lot row at construction. The context
+    // (the lot browser, or whatever stands for it) must outlive the screen.
+    explicit TF_ManutencaoBrincosDetalhe(LotContext &context, QWidget *parent = nullptr);
+    ~TF_ManutencaoBrincosDetalhe() override;
+
+    // What the screen's data sets belong to; the components below are theirs.
+    RegistrationList registrations;
+    PickLists pickLists;
+    RegistrationCatalogues catalogues;
+    CompanyParameters parameters;
+    TraceabilityCodes traceabilityCodes;
+    AnomalyList anomalies;
+    OccurrenceList occurrences;
+
+    TQuery &Q_Brincos = registrations.Q_Brincos;
+    TDataSetProvider &dsp_Brincos = registrations.dsp_Brincos;
+    ClientDataSet &cds_Brincos = registrations.cds_Brincos;
+    TDataSource &ds_Brincos = registrations.ds_Brincos;
+    TQuery &Q_Dia = pickLists.Q_Dia;
+    ClientDataSet &cds_Dia = pickLists.cds_Dia;
+    TDataSource &ds_Dia = pickLists.ds_Dia;
+    TQuery &Q_NumeroBrinco = pickLists.Q_NumeroBrinco;
+    ClientDataSet &cds_NumeroBrinco = pickLists.cds_NumeroBrinco;
+    TDataSource &ds_NumeroBrinco = pickLists.ds_NumeroBrinco;
+    ClientDataSet &CDS_Tipificacao = catalogues.CDS_Tipificacao;
+    ClientDataSet &CDS_TipificacaoB = catalogues.CDS_TipificacaoB;
+    ClientDataSet &cdsIdade = catalogues.cdsIdade;
+    ClientDataSet &CDS_Raca = catalogues.CDS_Raca;
+    TQuery &Q_Parametros = parameters.Q_Parametros;
+    TQuery &Q_ParametrosCompraGado = parameters.Q_ParametrosCompraGado;
+    TQuery &Q_Grf = parameters.Q_Grf;
+    TQuery &Q_SiglaRastreabilidade = traceabilityCodes.Q_SiglaRastreabilidade;
+    ClientDataSet &cds_HistoricoAnomalia = anomalies.cds_HistoricoAnomalia;
+    ClientDataSet &cdsPontoControle = anomalies.cdsPontoControle;
+    ClientDataSet &cds_OcorrenciaQualidade = occurrences.cds_OcorrenciaQualidade;
+    ClientDataSet &cds_Ocorrencia = occurrences.cds_Ocorrencia;
+
+    // Tool strip.
+    QToolButton *B_CarregarGRF = nullptr;
+
+    // Header: the browser's lot.
+    TDBText *lblSequencia = nullptr;
+    TDBText *lblPecuarista = nullptr;
+    TDBText *lblPropriedadeRural = nullptr;
+    QLabel *lblEtiquetas = nullptr;
+    QProgressBar *Gauge1 = nullptr;
+    QLineEdit *Edit1 = nullptr;
+
+    // Registrations.
+    QGroupBox *GroupBoxSequencia = nullptr;
+    TDBGrid *cxGridGTA = nullptr;
+    TDBGridColumn *cbEtiquetas = nullptr;
+    TDBGridColumn *DTVGtaSEQUENCIA_ABATE = nullptr;
+    TDBGridColumn *DTVGtaNUMERO_DIA = nullptr;
+    TDBGridColumn *DTVGtaNUMERO_BRINCO = nullptr;
+    TDBGridColumn *grdTipificacaoA = nullptr;
+    TDBGridColumn *grdTipificacaoB = nullptr;
+    TDBGridColumn *DTVGtaSITUACAO = nullptr;
+    TDBGridColumn *DTVGtaColumn1 = nullptr;
+    TDBGridColumn *DTVGtaColumn2 = nullptr;
+    TDBGridColumn *DTVGtaID_RACA = nullptr;
+    TDBGridColumn *DTVGtaCRACHA = nullptr;
+    QWidget *Panel2 = nullptr;
+    QToolButton *b_Exclui = nullptr;
+    QToolButton *b_SelecionarTodos = nullptr;
+    QToolButton *b_DesmarcarTodos = nullptr;
+    QToolButton *b_InverterSelecao = nullptr;
+    QToolButton *b_Imprime = nullptr;
+    QToolButton *b_AdiantaSeq = nullptr;
+    QToolButton *b_RetardaSeq = nullptr;
+
+    // Anomalies and quality occurrences of the current registration.
+    QTabWidget *PageControl1 = nullptr;
+    QWidget *tabAnomalias = nullptr;
+    QWidget *tabOcorrencias = nullptr;
+    TDBGrid *cxGrid1 = nullptr;
+    TDBGridColumn *cxGrid1DBTableView1PontoControle = nullptr;
+    TDBGridColumn *grdBanda = nullptr;
+    TDBGridColumn *cxGrid1DBTableView1Column1 = nullptr;
+    TDBGridColumn *cxGrid1DBTableView1Column2 = nullptr;
+    TDBGridColumn *cxGrid1DBTableView1Column3 = nullptr;
+    QWidget *Panel4 = nullptr;
+    QToolButton *b_adicionaAnomalia = nullptr;
+    QToolButton *SpeedButton1 = nullptr;
+    QToolButton *b_excluiAnomalia = nullptr;
+    TDBGrid *cxGridOcorrenciaQualidade = nullptr;
+    QWidget *Panel5 = nullptr;
+    QToolButton *btnInserirOcorrencias = nullptr;
+    QToolButton *btnSalvarOcorrencia = nullptr;
+    QToolButton *btnExcluirOcorrencias = nullptr;
+
+    // Form state.
+    int vVersaoRastreabilidade = 0;
+    QString vTipoSequenciaAbate;
+    bool vAtualizarHistoricoAnomalia = false;
+    bool p_MarcouEtiqueta = false;
+    QString vUltimoPontoControle;
+    double id_registro_abate = 0;
+    TSiglaRastreabilidade SiglaRastreabilidade;
+    bool vInserindoVariasAnomalia = false;
+    bool vInserindoEmMultiplosRegistrosAnomalias = false;
+    bool vInserindoEmMultiplosRegistrosOcorrencia = false;
+
+    // The pick lists again, seen from the current registration.
+    void RecarregaListasDiaBrinco();
+    void CarregaSiglaRastreabilidade(const QVariant &idDestinoAbate);
+
+    void cds_BrincosAfterScroll(TDataSet &DataSet);
+    void cds_BrincosBeforeClose(TDataSet &DataSet);
+    void DTVGtaNUMERO_DIAPropertiesInitPopup();
+    void DTVGtaNUMERO_BRINCOPropertiesInitPopup();
+    void PageControl1Change();
+    void B_SairClick() override;
+    // Whether the screen may close; asks about a pending registration edit.
+    bool FormCloseQuery();
+
+    // Where the registration editing rules come in: the checks before a
+    // registration is posted, and what follows the post (applying the change
+    // log, refreshing the lists). Without them a post stays in the change log.
+    virtual void cds_BrincosBeforePost(TDataSet &DataSet);
+    virtual void cds_BrincosAfterPost(TDataSet &DataSet);
+
+    LotContext &Context() const { return context_; }
+
+protected:
+    void FormCreate() override;
+    void FormShow() override;
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    void buildHeader(QWidget *parent);
+    void buildRegistrationGrid(QWidget *parent);
+    void buildTabs(QWidget *parent);
+    void openRegistrations();
+    void applyRights();
+    void applyBandMode();
+    QVariant lotField(const char *field) const;
+
+    LotContext &context_;
+};
