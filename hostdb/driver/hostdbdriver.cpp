@@ -468,7 +468,7 @@ protected:
             return false;
         }
         if (!fetched_[size_t(i)]) {
-            const size_t batch = size_t(i) / HostdbDriver::kFetchBatch;
+            const size_t batch = size_t(i) / size_t(batchSize_);
             const bool startsBatch = !batchStarted_[batch];
             if (HostdbDriver *d = hostDriver()) {
                 QSqlError error;
@@ -595,7 +595,8 @@ private:
         if (!zone_.hasDaylightTime())
             fixedOffset_ = zone_.offsetFromUtc(QDateTime::currentDateTimeUtc());
         fetched_.assign(result_.rows.size(), false);
-        batchStarted_.assign(result_.rows.size() / HostdbDriver::kFetchBatch + 1, false);
+        batchSize_ = std::max(1, hostDriver()->fetchBatch());
+        batchStarted_.assign(result_.rows.size() / size_t(batchSize_) + 1, false);
         // The first rows come back with the statement, as the OCI driver's
         // prefetch brings them with the execute call.
         batchStarted_[0] = true;
@@ -621,6 +622,7 @@ private:
     std::optional<int> fixedOffset_;
     std::vector<bool> fetched_;
     std::vector<bool> batchStarted_;
+    int batchSize_ = HostdbDriver::kFetchBatch;
 };
 
 } // namespace
@@ -657,6 +659,7 @@ bool HostdbDriver::open(const QString &db, const QString &user, const QString &p
     if (isOpen())
         close();
 
+    fetchBatch_ = kFetchBatch;
     bool latencySet = false;
     bool faultSet = false;
     int busyTimeout = -1;
@@ -670,6 +673,10 @@ bool HostdbDriver::open(const QString &db, const QString &user, const QString &p
             latencySet = true;
         } else if (key == QLatin1String("HOSTDB_BUSY_TIMEOUT_MS") && ok) {
             busyTimeout = n;
+        } else if (key == QLatin1String("OCI_ATTR_PREFETCH_ROWS") && ok && n >= 1) {
+            fetchBatch_ = n;
+        } else if (key == QLatin1String("OCI_ATTR_PREFETCH_MEMORY") && ok) {
+            // Rows, not bytes, bound a batch here.
         } else if (key == QLatin1String("HOSTDB_FAULT")) {
             setFault(value);
             faultSet = true;

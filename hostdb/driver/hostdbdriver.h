@@ -10,6 +10,9 @@
 //                             HOSTDB_LATENCY_MS, else 0)
 //   HOSTDB_BUSY_TIMEOUT_MS=n  how long a statement waits for another
 //                             connection's lock on the file
+//   OCI_ATTR_PREFETCH_ROWS=n  rows per fetch round trip (default 50), the
+//                             option Qt's Oracle driver takes for the same
+//   OCI_ATTR_PREFETCH_MEMORY=n accepted and ignored, as a pair with the above
 //   HOSTDB_FAULT=spec         make a chosen round trip fail (default:
 //                             environment variable HOSTDB_FAULT); see below
 //
@@ -28,8 +31,9 @@
 //                       array bind)
 //   rowsFetched         rows the client fetched, each counted once
 //   roundTrips          statements (the first batch of rows comes with its
-//                       statement) + one per further batch of 50 rows
+//                       statement) + one per further batch of rows
 //   latencyMs           the per-round-trip delay; writable
+//   prefetchRows        rows per fetch round trip; writable (new queries)
 // resetCounters() (invokable) sets the counters back to zero.
 #include <QSqlDriver>
 #include <QSqlError>
@@ -46,10 +50,13 @@ class HostdbDriver : public QSqlDriver {
     Q_PROPERTY(qlonglong roundTrips READ roundTrips)
     Q_PROPERTY(int latencyMs READ latencyMs WRITE setLatencyMs)
     Q_PROPERTY(QString fault READ fault WRITE setFault)
+    Q_PROPERTY(int prefetchRows READ fetchBatch WRITE setFetchBatch)
 
 public:
-    // Rows a real client gets per fetch call.
+    // Rows a real client gets per fetch call, unless OCI_ATTR_PREFETCH_ROWS says otherwise.
     static constexpr int kFetchBatch = 50;
+    int fetchBatch() const { return fetchBatch_; }
+    void setFetchBatch(int rows) { fetchBatch_ = rows < 1 ? 1 : rows; }
 
     explicit HostdbDriver(QObject *parent = nullptr);
     ~HostdbDriver() override;
@@ -94,6 +101,7 @@ private:
     qlonglong rows_ = 0;
     qlonglong roundTrips_ = 0;
     int latencyMs_ = 0;
+    int fetchBatch_ = kFetchBatch;
 
     struct Fault {
         bool armed = false;

@@ -86,6 +86,10 @@ void TGlobal_Library::OpenDBXConnection()
         QSqlDatabase::removeDatabase(connectionName());
     dbxParams_.DriverName = settings.DriverName;
     QSqlDatabase db = QSqlDatabase::addDatabase(dbxParams_.DriverName, connectionName());
+    // A lot's registrations (up to 500) come in one round trip rather than
+    // one per batch of the client's default prefetch.
+    if (dbxParams_.DriverName == QLatin1String("QOCI") || dbxParams_.DriverName == QLatin1String("HOSTDB"))
+        db.setConnectOptions(QStringLiteral("OCI_ATTR_PREFETCH_ROWS=%1").arg(kPrefetchRows));
     db.setDatabaseName(dbxParams_.Database);
     db.setUserName(dbxParams_.UserName);
     db.setPassword(dbxParams_.Password);

@@ -22,6 +22,10 @@ struct TConnectionParams {
     void SetValue(const QString &name, const QString &value);
 };
 
+// Rows the Oracle client fetches per round trip on the module's connection:
+// a whole lot (at most 500 animals).
+inline constexpr int kPrefetchRows = 500;
+
 class TGlobal_Library : public QObject {
     Q_OBJECT
 

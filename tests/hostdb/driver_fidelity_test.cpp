@@ -420,6 +420,32 @@ TEST_F(DriverFidelityTest, AnInjectedFaultFailsTheChosenRoundTripAndDoesNothing)
     driver->setProperty("fault", QString());
 }
 
+TEST_F(DriverFidelityTest, RowsPerFetchRoundTripFollowTheOciPrefetchOption)
+{
+    for (int i = 1; i <= 120; ++i)
+        mustRun(QStringLiteral("INSERT INTO VORPA.T_FID (ID) VALUES (:I)"), {{QStringLiteral(":I"), i}});
+    const struct {
+        const char *options;
+        qlonglong trips;
+    } cases[] = {
+        {"", 3},                                                       // 50 rows per round trip
+        {"OCI_ATTR_PREFETCH_ROWS=100", 2},
+        {"OCI_ATTR_PREFETCH_ROWS=500;OCI_ATTR_PREFETCH_MEMORY=65536", 1},
+    };
+    int n = 0;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.options);
+        QSqlDatabase db = connect(QStringLiteral("prefetch%1").arg(++n), QString::fromLatin1(c.options));
+        ASSERT_TRUE(db.isOpen());
+        QSqlQuery q = tryRun(QStringLiteral("SELECT ID FROM VORPA.T_FID"), {}, db);
+        int rows = 0;
+        while (q.next())
+            ++rows;
+        EXPECT_EQ(rows, 120);
+        EXPECT_EQ(db.driver()->property("roundTrips").toLongLong(), c.trips);
+    }
+}
+
 TEST_F(DriverFidelityTest, AFaultMayComeFromTheConnectOptionOrTheEnvironment)
 {
     QSqlDatabase byOption = connect(QStringLiteral("option"), QStringLiteral("HOSTDB_FAULT=ORA-00942@text=FROM DUAL"));

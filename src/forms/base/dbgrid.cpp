@@ -325,7 +325,7 @@ void TDBGrid::FocusDisplayRow(int displayRow)
 {
     if (displayRow < 0 || displayRow >= proxy_->rowCount() || proxy_->columnCount() == 0)
         return;
-    const int column = currentIndex().isValid() ? currentIndex().column() : firstVisibleColumn();
+    const int column = currentIndex().isValid() ? currentIndex().column() : startColumn();
     setCurrentIndex(proxy_->index(displayRow, column));
 }
 
@@ -339,6 +339,7 @@ TDBGridColumn *TDBGrid::FocusedColumn() const
 
 void TDBGrid::SetFocusedColumn(const QString &fieldName)
 {
+    focusedField_ = fieldName;
     const int column = model_->ColumnOfField(fieldName);
     if (column < 0 || proxy_->rowCount() == 0)
         return;
@@ -409,7 +410,7 @@ void TDBGrid::followDataSet(int dataRow)
         selectionModel()->clearCurrentIndex();
         clearSelection();
     } else {
-        const int column = currentIndex().isValid() ? currentIndex().column() : firstVisibleColumn();
+        const int column = currentIndex().isValid() ? currentIndex().column() : startColumn();
         const QModelIndex target = proxy_->index(displayRow, column);
         if (target != currentIndex())
             setCurrentIndex(target);
@@ -417,6 +418,12 @@ void TDBGrid::followDataSet(int dataRow)
             selectionModel()->select(target, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
     }
     following_ = false;
+}
+
+int TDBGrid::startColumn() const
+{
+    const int chosen = focusedField_.isEmpty() ? -1 : model_->ColumnOfField(focusedField_);
+    return chosen >= 0 && !isColumnHidden(chosen) ? chosen : firstVisibleColumn();
 }
 
 int TDBGrid::firstVisibleColumn() const

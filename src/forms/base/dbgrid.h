@@ -99,6 +99,8 @@ public:
 
     // The column of the focused cell, nullptr when none.
     TDBGridColumn *FocusedColumn() const;
+    // Focuses the field's column; it stays the column rows are focused in when
+    // the grid has no row yet or the data set is reopened.
     void SetFocusedColumn(const QString &fieldName);
 
     // Writes an open cell editor into its field, as leaving the cell does.
@@ -138,6 +140,9 @@ private:
     void rebuildDelegates();
     void applyRowHeight();
     int firstVisibleColumn() const;
+    // The column a row is focused in when no cell is current.
+    int startColumn() const;
+    QString focusedField_;
 
     TDBGridModel *model_;
     TDBGridSortModel *proxy_;

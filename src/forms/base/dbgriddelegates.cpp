@@ -183,6 +183,12 @@ QWidget *TDBGridLookupDelegate::createEditor(QWidget *parent, const QStyleOption
         b.SetItems(model->LookupItems(*column), current);
         model->LookupListChanged(column->ListDataSet);
     };
+    // The list as the hook makes it for this row from the start: a closed box
+    // takes typed and arrow-key choices too, not only the dropped-down ones.
+    if (column_->OnBeforeDropDown) {
+        guarded([&] { column_->OnBeforeDropDown(*column_); });
+        model_->LookupListChanged(column_->ListDataSet);
+    }
     box->SetItems(model_->LookupItems(*column_), index.data(Qt::EditRole));
     commitOnChoice(box);
     return box;

@@ -521,6 +521,9 @@ protected:
         for (int id = 4; id <= 120; ++id)
             owner(QStringLiteral("INSERT INTO VORPA.TESTE_ITEM (ID, NOME, QTD) VALUES (%1, 'N%1', %1)").arg(id));
         large.SetSQL(QStringLiteral("SELECT ID, NOME, QTD FROM VORPA.TESTE_ITEM ORDER BY ID"));
+        // The client's batch as large as the data set's, so every batch the
+        // data set reads shows as a round trip of its own.
+        lib->DBXConnection().driver()->setProperty("prefetchRows", TDataSet::kFetchBatch);
     }
 
     qlonglong roundTrips() { return lib->DBXConnection().driver()->property("roundTrips").toLongLong(); }

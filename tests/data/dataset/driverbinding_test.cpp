@@ -5,11 +5,13 @@
 #include "sessionfixture.h"
 
 #include "data/dataset/query.h"
+#include "data/globallibrary.h"
 #include "data/dataset/sql.h"
 #include "data/errors.h"
 #include "data/fieldtypes.h"
 #include "data/helpers.h"
 
+#include <QSqlDriver>
 #include <QSqlError>
 #include <QTimeZone>
 
@@ -216,4 +218,22 @@ TEST_F(SessionTest, ClobsAreMemosAndWholeNumbersReadAsWholeNumbers)
     runStatement(namedConnection(), QStringLiteral("UPDATE VORPA.TESTE_TIPOS SET TEXTO = :T"),
                  {{QStringLiteral(":T"), texto->Coerce(QStringLiteral("SELECT 2 FROM DUAL"))}});
     EXPECT_EQ(owner(QStringLiteral("SELECT TEXTO FROM VORPA.TESTE_TIPOS")).toString(), QStringLiteral("SELECT 2 FROM DUAL"));
+}
+
+TEST_F(SessionTest, TheModulesConnectionFetchesALotInOneRoundTrip)
+{
+    connect(QStringLiteral("1"));
+    QSqlDriver *driver = lib->DBXConnection().driver();
+    EXPECT_EQ(driver->property("prefetchRows").toInt(), kPrefetchRows);
+    owner(QStringLiteral("CREATE TABLE VORPA.TESTE_LOTE (ID NUMBER(8))"));
+    for (int i = 1; i <= 500; ++i)
+        owner(QStringLiteral("INSERT INTO VORPA.TESTE_LOTE VALUES (%1)").arg(i));
+    ASSERT_EQ(owner(QStringLiteral("SELECT COUNT(*) FROM VORPA.TESTE_LOTE")).toInt(), 500);
+    QMetaObject::invokeMethod(driver, "resetCounters");
+    TQuery q{QStringLiteral("Q_Lote")};
+    q.SetSQL(QStringLiteral("SELECT ID FROM VORPA.TESTE_LOTE ORDER BY ID"));
+    q.Open();
+    q.FetchAll();
+    EXPECT_EQ(q.RowCount(), 500);
+    EXPECT_EQ(driver->property("roundTrips").toLongLong(), 1);
 }

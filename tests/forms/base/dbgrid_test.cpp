@@ -103,6 +103,25 @@ TEST_F(GridTest, ColumnsMadeFromTheFieldsAfterTheSourceIsSet)
     EXPECT_EQ(other.FocusedDisplayRow(), 1);
 }
 
+TEST_F(GridTest, AFocusedColumnSetWithoutRowsHoldsWhenRowsComeAndAfterAReopen)
+{
+    cds.Close();
+    query.SetSQL(QStringLiteral("SELECT ID, NOME, ATIVO, SEXO, ID_RACA, MOTIVO, OBS FROM VORPA.TESTE_GRADE WHERE ID < 0"));
+    cds.Open();
+    ASSERT_TRUE(cds.IsEmpty());
+    grid->SetFocusedColumn(QStringLiteral("SEXO"));
+    EXPECT_EQ(grid->FocusedColumn(), nullptr); // no row to focus yet
+
+    for (const char *step : {"rows arrive", "reopened"}) {
+        SCOPED_TRACE(step);
+        cds.Close();
+        query.SetSQL(QStringLiteral("SELECT ID, NOME, ATIVO, SEXO, ID_RACA, MOTIVO, OBS FROM VORPA.TESTE_GRADE ORDER BY ID"));
+        cds.Open();
+        ASSERT_NE(grid->FocusedColumn(), nullptr);
+        EXPECT_EQ(grid->FocusedColumn()->FieldName, QStringLiteral("SEXO"));
+    }
+}
+
 TEST_F(GridTest, HeadersShowCaptionsOrTheFieldsDisplayLabel)
 {
     cds.FieldByName(QStringLiteral("SEXO")).SetDisplayLabel(QStringLiteral("Sexo"));

@@ -362,7 +362,7 @@ void TF_ManutencaoBrincosDetalhe::openRegistrations()
         // The opening goes on, but an empty grid must not pass for a lot
         // without animals.
         vAtualizarHistoricoAnomalia = true;
-        dialogs().ShowException(currentExceptionMessage());
+        guarded([] { throw; });
     }
     vAtualizarHistoricoAnomalia = true;
 }

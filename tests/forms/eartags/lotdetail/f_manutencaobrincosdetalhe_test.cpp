@@ -340,8 +340,11 @@ TEST_F(DetailTest, DroppingDownAPickListReloadsItForTheCurrentRow)
         grid.edit(cell);
         auto *box = grid.findChild<TDBGridComboBox *>();
         ASSERT_TRUE(box);
-        EXPECT_EQ(d.Q_Dia.ParamByName(QStringLiteral("ID_REGISTRO_ABATE")).Value().toInt(), 0 + 1)
-            << "opened for the first registration";
+        // The editor's list is the current row's from the start: a closed box
+        // takes typed and arrow-key choices as well.
+        EXPECT_EQ(d.Q_Dia.ParamByName(QStringLiteral("ID_REGISTRO_ABATE")).Value().toInt(), 5);
+        EXPECT_EQ(d.Q_NumeroBrinco.ParamByName(QStringLiteral("ID_REGISTRO_ABATE")).Value().toInt(), 5);
+        EXPECT_GE(box->IndexOfValue(QStringLiteral("105521001443244")), 0);
         box->showPopup();
         EXPECT_EQ(d.Q_Dia.ParamByName(QStringLiteral("ID_REGISTRO_ABATE")).Value().toInt(), 5);
         EXPECT_EQ(d.Q_NumeroBrinco.ParamByName(QStringLiteral("ID_REGISTRO_ABATE")).Value().toInt(), 5);
