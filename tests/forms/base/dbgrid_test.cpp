@@ -314,8 +314,10 @@ TEST_F(GridTest, CellEditsArePostedWhenTheRowIsLeftAndApplied)
              auto *box = openEditor<TDBGridComboBox>(0, QStringLiteral("ID_RACA"));
              ASSERT_NE(box, nullptr);
              EXPECT_EQ(box->currentText(), QStringLiteral("NELORE"));
-             box->showPopup();
+             // The hook makes the list when the editor opens, and again when it drops down.
              EXPECT_EQ(dropDowns, 1);
+             box->showPopup();
+             EXPECT_EQ(dropDowns, 2);
              EXPECT_EQ(box->currentText(), QStringLiteral("NELORE")); // kept across the reload
              box->hidePopup();
              box->setCurrentIndex(box->findText(QStringLiteral("HEREFORD")));
