@@ -123,6 +123,13 @@ INSTANTIATE_TEST_SUITE_P(
                    QStringLiteral("UNIÃO EUROPEIA")},
         ResultCase{"NotDisqualifyingOnTheSBEXPlaceholderIsEX", kLotUE, "HEM", "SBEX-UE", 0, "EX",
                    QStringLiteral("UNIÃO EUROPEIA")},
+        // A disqualifying rule's own result wins over the placeholder ear tags.
+        ResultCase{"DisqualifyingRuleWinsOverTheNRPlaceholder", kLotUE, "CIS", "NR-UE", 0, "NE",
+                   QStringLiteral("UNIÃO EUROPEIA")},
+        ResultCase{"DisqualifyingRuleWinsOverTheSBPlaceholder", kLotUE, "CIS", "SB-UE", 0, "NE",
+                   QStringLiteral("UNIÃO EUROPEIA")},
+        ResultCase{"DisqualifyingRuleWinsOverTheSBEXPlaceholder", kLotUE, "CIS", "SBEX-UE", 0, "NE",
+                   QStringLiteral("UNIÃO EUROPEIA")},
         ResultCase{"NoRuleIsEXWithoutADestination", kLotUE, "OUTROS", "105521003422995", 1, "EX", QVariant()},
         ResultCase{"NoRuleOnTheNRPlaceholderIsNR", kLotUE, "OUTROS", "NR-UE", 0, "NR", QVariant()},
         ResultCase{"AnotherLotsDestinationDecides", kLotMI, "CONT", "105521003422995", 0, "EX",
@@ -187,6 +194,7 @@ INSTANTIATE_TEST_SUITE_P(
                       ExistsCase{"OtherBandAtDif", 25, "HEM", "A", false},    // stored in B
                       ExistsCase{"StoredBandAtDif", 25, "HEM", "B", true},    //
                       ExistsCase{"AtFinOnlyTheSameBand", 98, "CONT", "B", false},
+                      ExistsCase{"AtFinTheStoredBand", 98, "CONT", "A", true},
                       ExistsCase{"AtCalAnyBand", 5, "B#D.I.A.", "B", true},  // stored as AB
                       ExistsCase{"AtCurAnyBand", 219, "GTA", "A", true},
                       ExistsCase{"AtCroAnyBand", 44, "CRO", "B", true},
@@ -433,6 +441,16 @@ TEST_F(ClassificationFaultTest, AFailingLookupLeavesTheRowsAsTheyWere)
     EXPECT_TRUE(testsupport::errorOf([&] { rules.VerificaAnomaliasDIA(*row, QStringLiteral("UE")); }).startsWith(QStringLiteral("ORA-01722")));
     EXPECT_TRUE(testsupport::errorOf([&] { rules.ExisteAnomalia(QStringLiteral("CIS"), QStringLiteral("A"), 30); }) == "<no error>")
         << "other statements still run";
+}
+
+TEST_F(ClassificationFaultTest, AFailingExistenceTestIsAnErrorNeverAMissingAnomaly)
+{
+    // A "no" here would have the caller insert the anomaly a second time.
+    fault(QStringLiteral("ORA-00060@text=from vorpa_pec.historico_anomalia h"));
+    const QString error = testsupport::errorOf([&] { rules.ExisteAnomalia(QStringLiteral("CIS"), QStringLiteral("A"), 30); });
+    EXPECT_TRUE(error.startsWith(QStringLiteral("ORA-00060"))) << error.toStdString();
+    fault(QString());
+    EXPECT_TRUE(rules.ExisteAnomalia(QStringLiteral("CIS"), QStringLiteral("A"), 30));
 }
 
 } // namespace
