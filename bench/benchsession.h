@@ -3,12 +3,14 @@
 // deployment settings written beside the database, the sample users.
 #include "data/globallibrary.h"
 #include "data/settings.h"
+#include "forms/base/dialogs.h"
 
 #include "hostdb/engine/database.h"
 
 #include <QDir>
 #include <QFile>
 #include <QString>
+#include <QStringList>
 
 namespace bench {
 
@@ -32,5 +34,25 @@ inline void useStandIn(TGlobal_Library &lib, const QDir &dir, const QString &pat
     lib.DBXConnectionParams().Password = QLatin1String(hostdb::SampleCredentials::password);
     lib.DBXConnectionParams().SetValue(QStringLiteral("DEFAULT COMPANY"), QStringLiteral("1"));
 }
+
+// Confirmations are answered yes; messages are kept, never shown.
+class BenchDialogs : public Dialogs {
+public:
+    TModalResult MessageDlg(const QString &text, TMsgDlgType type, TMsgDlgButtons) override
+    {
+        if (type != TMsgDlgType::Confirmation)
+            messages << text;
+        return type == TMsgDlgType::Confirmation ? TModalResult::Yes : TModalResult::OK;
+    }
+    TModalResult OsMessageBox(const QString &text, const QString &, TMessageBoxIcon, TMsgDlgButtons) override
+    {
+        messages << text;
+        return TModalResult::OK;
+    }
+    void ShowException(const QString &message) override { messages << message; }
+    void Beep() override {}
+    void PlaySound(const QString &) override {}
+    QStringList messages;
+};
 
 } // namespace bench

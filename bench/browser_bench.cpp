@@ -25,26 +25,6 @@
 
 namespace {
 
-// Confirmations are answered yes; messages are counted, never shown.
-class BenchDialogs : public Dialogs {
-public:
-    TModalResult MessageDlg(const QString &text, TMsgDlgType type, TMsgDlgButtons) override
-    {
-        if (type != TMsgDlgType::Confirmation)
-            messages << text;
-        return type == TMsgDlgType::Confirmation ? TModalResult::Yes : TModalResult::OK;
-    }
-    TModalResult OsMessageBox(const QString &text, const QString &, TMessageBoxIcon, TMsgDlgButtons) override
-    {
-        messages << text;
-        return TModalResult::OK;
-    }
-    void ShowException(const QString &message) override { messages << message; }
-    void Beep() override {}
-    void PlaySound(const QString &) override {}
-    QStringList messages;
-};
-
 qlonglong roundTrips(QSqlDatabase db)
 {
     return db.driver()->property("roundTrips").toLongLong();
@@ -82,7 +62,7 @@ bool run(int animals)
     }
     TGlobal_Library lib;
     bench::useStandIn(lib, QDir(dir.path()), path);
-    BenchDialogs answers;
+    bench::BenchDialogs answers;
     Dialogs *previousDialogs = setDialogs(&answers);
     const TModalHandler previousModal = setModalHandler([](QDialog *) { return 0; });
     bool ok = true;

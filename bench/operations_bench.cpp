@@ -16,30 +16,6 @@
 #include <QTemporaryDir>
 #include <cstdio>
 
-namespace {
-
-// Confirmations are answered yes; messages are kept, never shown.
-class BenchDialogs : public Dialogs {
-public:
-    TModalResult MessageDlg(const QString &text, TMsgDlgType type, TMsgDlgButtons) override
-    {
-        if (type != TMsgDlgType::Confirmation)
-            messages << text;
-        return type == TMsgDlgType::Confirmation ? TModalResult::Yes : TModalResult::OK;
-    }
-    TModalResult OsMessageBox(const QString &text, const QString &, TMessageBoxIcon, TMsgDlgButtons) override
-    {
-        messages << text;
-        return TModalResult::OK;
-    }
-    void ShowException(const QString &message) override { messages << message; }
-    void Beep() override {}
-    void PlaySound(const QString &) override {}
-    QStringList messages;
-};
-
-} // namespace
-
 int main(int argc, char **argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
@@ -48,7 +24,7 @@ int main(int argc, char **argv)
     QCoreApplication::addLibraryPath(QCoreApplication::applicationDirPath() + QStringLiteral("/../plugins"));
 
     QTemporaryDir dir;
-    BenchDialogs answers;
+    bench::BenchDialogs answers;
     Dialogs *previousDialogs = setDialogs(&answers);
     const TModalHandler previousModal = setModalHandler([](QDialog *) { return 0; });
     std::vector<operations::Row> rows;

@@ -895,17 +895,17 @@ QString faultMessage(int code)
 
 } // namespace
 
-void HostdbDriver::setFault(const QString &spec)
+void HostdbDriver::setFault(const QString &rule)
 {
-    faultSpec_ = spec.trimmed();
+    faultRule_ = rule.trimmed();
     fault_ = Fault();
-    if (faultSpec_.isEmpty())
+    if (faultRule_.isEmpty())
         return;
     fault_.armed = true;
     static const QRegularExpression re(
         QStringLiteral("^ORA-(\\d{1,5})(?::\\s*([^@]*))?@(trip|text)=(.+)$"),
         QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption);
-    const auto m = re.match(faultSpec_);
+    const auto m = re.match(faultRule_);
     bool ok = m.hasMatch();
     if (ok) {
         fault_.code = m.captured(1).toInt();
@@ -945,7 +945,7 @@ bool HostdbDriver::roundTrip(const QString *text, QSqlError *error)
         return true;
     if (fault_.invalid) {
         *error = QSqlError(QStringLiteral("Unable to execute statement"),
-                           QStringLiteral("HOSTDB_FAULT not understood: %1").arg(faultSpec_),
+                           QStringLiteral("HOSTDB_FAULT not understood: %1").arg(faultRule_),
                            QSqlError::StatementError);
         return false;
     }

@@ -13,7 +13,7 @@
 //   OCI_ATTR_PREFETCH_ROWS=n  rows per fetch round trip (default 50), the
 //                             option Qt's Oracle driver takes for the same
 //   OCI_ATTR_PREFETCH_MEMORY=n accepted and ignored, as a pair with the above
-//   HOSTDB_FAULT=spec         make a chosen round trip fail (default:
+//   HOSTDB_FAULT=rule         make a chosen round trip fail (default:
 //                             environment variable HOSTDB_FAULT); see below
 //
 // Fault injection, so a test can make any step of an operation fail:
@@ -22,7 +22,7 @@
 //                             (letter case ignored) fails, until cleared
 // "ORA-NNNNN: message@..." gives the message; without it a fitting one is
 // used. The failing statement does nothing. Writable at any time through the
-// property "fault"; an empty spec clears it; a spec not understood makes
+// property "fault"; an empty rule clears it; a rule not understood makes
 // every statement fail saying so, so a mistyped test cannot pass by accident.
 //
 // Per-connection counters, read through the driver's properties
@@ -84,8 +84,8 @@ public:
     int latencyMs() const { return latencyMs_; }
     void setLatencyMs(int ms) { latencyMs_ = ms < 0 ? 0 : ms; }
     Q_INVOKABLE void resetCounters();
-    QString fault() const { return faultSpec_; }
-    void setFault(const QString &spec);
+    QString fault() const { return faultRule_; }
+    void setFault(const QString &rule);
 
     // Used by the results of this connection. Each returns false, with the
     // error to report, when an injected fault hits that round trip.
@@ -111,6 +111,6 @@ private:
         qlonglong trip = -1; // round trips left before the failing one
         QString text;
     };
-    QString faultSpec_;
+    QString faultRule_;
     Fault fault_;
 };

@@ -409,10 +409,10 @@ TEST_F(DriverFidelityTest, AnInjectedFaultFailsTheChosenRoundTripAndDoesNothing)
     driver->setProperty("fault", QString());
     EXPECT_EQ(count(QStringLiteral("1 = 1")), 59);
 
-    // A spec not understood fails every statement, saying so.
-    for (const char *spec : {"ORA-942", "ORA-00942@trip=0", "ORA-00942@row=1", "942@text=X"}) {
-        SCOPED_TRACE(spec);
-        driver->setProperty("fault", QString::fromLatin1(spec));
+    // A rule not understood fails every statement, saying so.
+    for (const char *rule : {"ORA-942", "ORA-00942@trip=0", "ORA-00942@row=1", "942@text=X"}) {
+        SCOPED_TRACE(rule);
+        driver->setProperty("fault", QString::fromLatin1(rule));
         QSqlQuery bad = tryRun(QStringLiteral("SELECT 1 FROM DUAL"));
         EXPECT_TRUE(bad.lastError().databaseText().startsWith(QStringLiteral("HOSTDB_FAULT not understood")))
             << bad.lastError().text().toStdString();

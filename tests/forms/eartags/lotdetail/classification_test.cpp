@@ -371,7 +371,7 @@ TEST_F(ClassificationTest, VerificaAnomaliasDIALooksRulesUpOnlyForWhatChanged)
 
 class ClassificationFaultTest : public ClassificationTest {
 protected:
-    void fault(const QString &spec) { lib->DBXConnection().driver()->setProperty("fault", spec); }
+    void fault(const QString &rule) { lib->DBXConnection().driver()->setProperty("fault", rule); }
     void TearDown() override
     {
         if (lib && lib->Connected())
