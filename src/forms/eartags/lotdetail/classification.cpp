@@ -126,6 +126,20 @@ void Classification::MarcaAnomaliaManual(const QString &motivo, const QString &b
                     idRegistroAbate);
 }
 
+void Classification::InsereAnomalia(double idRegistroAbate, const QString &resultadoClassificacao,
+                                    const QString &motivo, const QString &pontoControle, const QString &banda) const
+{
+    TQuery q(QStringLiteral("Q_InsereAnomalia"));
+    q.ConnectionName = connectionName_;
+    q.SetSQL(QString::fromUtf8(classification::Q_InsereAnomalia));
+    setFloat(q, "id_registro_abate", idRegistroAbate);
+    setText(q, "resultado_classificacao", resultadoClassificacao);
+    setText(q, "motivo_desclassificacao", motivo);
+    setText(q, "ponto_controle", pontoControle);
+    setText(q, "banda", banda);
+    q.ExecSQL();
+}
+
 void Classification::AtualizaMotivoRegistroAbate(const QString &motivo, double idRegistroAbate) const
 {
     TQuery q;

@@ -73,6 +73,11 @@ public:
     void MarcaAnomaliaManual(const QString &motivo, const QString &banda, double idRegistroAbate) const;
     static constexpr char kTodasBandas[] = "T";
 
+    // Records an anomaly of the registration (the operator's own, committed
+    // at once); an empty band is stored as "AB".
+    void InsereAnomalia(double idRegistroAbate, const QString &resultadoClassificacao, const QString &motivo,
+                        const QString &pontoControle, const QString &banda) const;
+
     // Writes the registration's governing motive; an empty one stores null.
     void AtualizaMotivoRegistroAbate(const QString &motivo, double idRegistroAbate) const;
 

@@ -375,6 +375,26 @@ inline constexpr char AtualizaMotivoRegistroAbate[] = " begin  \r\n"
                                                       " commit; \r\n"
                                                       " end; ";
 
+// A new anomaly history row; always the operator's own (manual 1), band
+// "AB" when none is given.
+inline constexpr char Q_InsereAnomalia[] = R"SQL(BEGIN
+INSERT /*PRG# 7570*/ INTO vorpa_pec.historico_anomalia(id_historico_anomalia,
+                                                   id_registro_abate,
+                                                   resultado_classificacao,
+                                                   motivo_desclassificacao,
+                                                   ponto_controle ,
+                                                   banda,
+                                                   manual )
+                                            VALUES(vorpa_pec.sq_historico_anomalia.nextval,
+                                                   :id_registro_abate,
+                                                   :resultado_classificacao,
+                                                   :motivo_desclassificacao,
+                                                   :ponto_controle,
+                                                   nvl(:banda, 'AB' ) ,
+                                                   1 );
+commit;
+end;)SQL";
+
 } // namespace classification
 
 // The motive list of the anomaly grid's lookup button (the visibility line
