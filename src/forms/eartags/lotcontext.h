@@ -28,6 +28,11 @@ public:
     virtual bool mayReorganize() const = 0;
     virtual bool mayPrintLabels() const = 0;
 
+    // Reads the lot list again and returns to the lot that was current, so
+    // its values (a lot closed meanwhile) are the database's. The list's own
+    // rules for a reopening run as usual.
+    virtual void refreshLots();
+
 protected:
     LotContext() = default;
     LotContext(const LotContext &) = default;

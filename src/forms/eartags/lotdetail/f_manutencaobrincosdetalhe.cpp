@@ -6,6 +6,7 @@
 #include "forms/base/dbgrid.h"
 #include "forms/base/dialogs.h"
 #include "forms/base/guard.h"
+#include "forms/base/reconcileerror.h"
 #include "forms/eartags/lotcontext.h"
 
 #include <QCloseEvent>
@@ -82,6 +83,10 @@ TF_ManutencaoBrincosDetalhe::TF_ManutencaoBrincosDetalhe(LotContext &context, QW
     cds_Brincos.BeforeClose = [this](TDataSet &d) { cds_BrincosBeforeClose(d); };
     cds_Brincos.BeforePost = [this](TDataSet &d) { cds_BrincosBeforePost(d); };
     cds_Brincos.AfterPost = [this](TDataSet &d) { cds_BrincosAfterPost(d); };
+    cds_Brincos.AfterInsert = [this](TDataSet &d) { cds_BrincosAfterInsert(d); };
+    cds_Brincos.OnReconcileError = [this](ClientDataSet &d, const EUpdateError &e, TUpdateKind k, TReconcileAction &a) {
+        cds_BrincosReconcileError(d, e, k, a);
+    };
 
     B_CarregarGRF = AddToolButton(QStringLiteral("B_CarregarGRF"), QStringLiteral("&Carregar GRF"),
                                   QStringLiteral("Carregar GRF"), style()->standardIcon(QStyle::SP_DialogOpenButton));
@@ -105,6 +110,10 @@ TF_ManutencaoBrincosDetalhe::~TF_ManutencaoBrincosDetalhe()
     // Closing the data sets runs their handlers, which read the screen.
     cds_Brincos.AfterScroll = nullptr;
     cds_Brincos.BeforeClose = nullptr;
+    cds_Brincos.BeforePost = nullptr;
+    cds_Brincos.AfterPost = nullptr;
+    cds_Brincos.AfterInsert = nullptr;
+    cds_Brincos.OnReconcileError = nullptr;
 }
 
 void TF_ManutencaoBrincosDetalhe::buildHeader(QWidget *parent)
@@ -465,9 +474,118 @@ void TF_ManutencaoBrincosDetalhe::cds_BrincosBeforeClose(TDataSet &)
     id_registro_abate = double(registrations.CurrentKey());
 }
 
-void TF_ManutencaoBrincosDetalhe::cds_BrincosBeforePost(TDataSet &) {}
+lotdetail::LotRow TF_ManutencaoBrincosDetalhe::currentLot() const
+{
+    lotdetail::LotRow lot;
+    lot.idLoteAbate = lotField("ID_LOTE_ABATE");
+    lot.data = lotField("DATA");
+    lot.codigoEmpresa = lotField("CODIGO_EMPRESA");
+    lot.abateEncerrado = lotField("ABATE_ENCERRADO").toInt();
+    lot.utilizaCronologia = lotField("UTILIZA_CRONOLOGIA").toInt();
+    return lot;
+}
 
-void TF_ManutencaoBrincosDetalhe::cds_BrincosAfterPost(TDataSet &) {}
+void TF_ManutencaoBrincosDetalhe::prepareRules()
+{
+    rules.versaoRastreabilidade = vVersaoRastreabilidade;
+    // The session company's parameters, as the opening left them.
+    rules.bandMode = parameters.Uses("UTILIZA_DESCLASSIFICACAO_BANDA");
+    rules.acertoPorIdadeAnimal = Q_ParametrosCompraGado.Active() && !Q_ParametrosCompraGado.IsEmpty()
+                                     ? int(Q_ParametrosCompraGado.FieldByName(QStringLiteral("ACERTO_POR_IDADE_ANIMAL")).AsInteger())
+                                     : 0;
+    rules.siglaProcedencia = lotField("SIGLA_PROCEDENCIA").toString();
+    rules.verification.SiglaRastreabilidade = SiglaRastreabilidade;
+}
+
+bool TF_ManutencaoBrincosDetalhe::RegistroFoiAlterado(TDataSet &DataSet) const
+{
+    return lotdetail::RegistrationRules::RegistroFoiAlterado(DataSet);
+}
+
+void TF_ManutencaoBrincosDetalhe::cds_BrincosBeforePost(TDataSet &DataSet)
+{
+    if (!RegistroFoiAlterado(DataSet)) {
+        vAtualizarHistoricoAnomalia = false;
+        return;
+    }
+    // A lot closed meanwhile must be seen as closed.
+    context_.refreshLots();
+    prepareRules();
+    const std::optional<lotdetail::Refusal> refusal = rules.AntesDeGravar(DataSet, currentLot(), vUltimoPontoControle);
+    if (!refusal)
+        return;
+    switch (refusal->form) {
+    case lotdetail::Refusal::Form::Warning:
+        dialogs().MessageDlg(refusal->text, TMsgDlgType::Warning, TMsgDlgButtons::OK);
+        break;
+    case lotdetail::Refusal::Form::Error:
+        dialogs().OsMessageBox(refusal->text, QStringLiteral(".:: Erro ::."), TMessageBoxIcon::Error,
+                               TMsgDlgButtons::OK);
+        break;
+    case lotdetail::Refusal::Form::Advertencia:
+        dialogs().OsMessageBox(refusal->text, QString::fromUtf8(lotdetail::DiaVerification::kAdvertencia),
+                               TMessageBoxIcon::Warning, TMsgDlgButtons::OK);
+        break;
+    }
+    if (refusal->cancelEdit)
+        DataSet.Cancel();
+    throw EAbort();
+}
+
+void TF_ManutencaoBrincosDetalhe::cds_BrincosAfterPost(TDataSet &DataSet)
+{
+    if (!vAtualizarHistoricoAnomalia) {
+        vAtualizarHistoricoAnomalia = true;
+        return;
+    }
+    // A refused row was settled by the conflict dialog; what follows needs the row written.
+    if (cds_Brincos.ApplyUpdates(0) > 0)
+        return;
+    rules.DepoisDeAplicar(DataSet, currentLot());
+    if (!p_MarcouEtiqueta)
+        cds_Brincos.Refresh();
+    RecarregaListasDiaBrinco();
+    const TDataSetState anomaly = cds_HistoricoAnomalia.State();
+    if (anomaly == TDataSetState::dsEdit || anomaly == TDataSetState::dsInsert) {
+        cds_HistoricoAnomalia.Post();
+        cds_HistoricoAnomalia.ApplyUpdates(0);
+    }
+    RecarregaAnomalias();
+}
+
+void TF_ManutencaoBrincosDetalhe::cds_BrincosAfterInsert(TDataSet &DataSet)
+{
+    const int company = vTipoSequenciaAbate == QLatin1String("E") ? EmpresaAtual() : 0;
+    try {
+        rules.NovoRegistro(DataSet, currentLot(), context_.slaughterDate(), company);
+    } catch (...) {
+        // No half-filled row stays behind a failing default.
+        DataSet.Cancel();
+        throw;
+    }
+}
+
+void TF_ManutencaoBrincosDetalhe::cds_BrincosReconcileError(ClientDataSet &DataSet, const EUpdateError &E,
+                                                            TUpdateKind UpdateKind, TReconcileAction &Action)
+{
+    Action = TrataErroReconciliacao(&DataSet, UpdateKind, E);
+    if (Action != TReconcileAction::raAbort)
+        return;
+    DataSet.CancelUpdates();
+    DataSet.RefreshRecord();
+    throw EDatabaseError(E.Message());
+}
+
+void TF_ManutencaoBrincosDetalhe::RecarregaAnomalias()
+{
+    if (!p_MarcouEtiqueta) {
+        cds_Brincos.Close();
+        cds_Brincos.Open();
+        cds_Brincos.Locate(QStringLiteral("ID_REGISTRO_ABATE"), id_registro_abate);
+    }
+    anomalies.Reopen(registrations.CurrentKey());
+    p_MarcouEtiqueta = false;
+}
 
 void TF_ManutencaoBrincosDetalhe::DTVGtaNUMERO_DIAPropertiesInitPopup()
 {

@@ -10,6 +10,7 @@
 #include "forms/eartags/lotdetail/picklists.h"
 #include "forms/eartags/lotdetail/registrationcatalogues.h"
 #include "forms/eartags/lotdetail/registrationlist.h"
+#include "forms/eartags/lotdetail/registrationrules.h"
 #include "forms/eartags/lotdetail/traceabilitycodes.h"
 
 class LotContext;
@@ -40,6 +41,8 @@ public:
     TraceabilityCodes traceabilityCodes;
     AnomalyList anomalies;
     OccurrenceList occurrences;
+    // The rules a registration's post goes through.
+    lotdetail::RegistrationRules rules;
 
     TQuery &Q_Brincos = registrations.Q_Brincos;
     TDataSetProvider &dsp_Brincos = registrations.dsp_Brincos;
@@ -143,11 +146,21 @@ public:
     // Whether the screen may close; asks about a pending registration edit.
     bool FormCloseQuery();
 
-    // Where the registration editing rules come in: the checks before a
-    // registration is posted, and what follows the post (applying the change
-    // log, refreshing the lists). Without them a post stays in the change log.
-    virtual void cds_BrincosBeforePost(TDataSet &DataSet);
-    virtual void cds_BrincosAfterPost(TDataSet &DataSet);
+    // The registration editing rules: a post without relevant change stays
+    // in memory; any other is checked, written, applied and followed by the
+    // reloads. A refused post shows its message and aborts silently.
+    bool RegistroFoiAlterado(TDataSet &DataSet) const;
+    void cds_BrincosBeforePost(TDataSet &DataSet);
+    void cds_BrincosAfterPost(TDataSet &DataSet);
+    void cds_BrincosAfterInsert(TDataSet &DataSet);
+    // A row the database refuses goes to the update-conflict dialog; closed
+    // without a choice, every pending change is dropped, the row read again
+    // and the database's message raised.
+    void cds_BrincosReconcileError(ClientDataSet &DataSet, const EUpdateError &E, TUpdateKind UpdateKind,
+                                   TReconcileAction &Action);
+    // The registrations again at the remembered one (unless labels are being
+    // marked), and the current registration's anomalies.
+    void RecarregaAnomalias();
 
     LotContext &Context() const { return context_; }
 
@@ -164,6 +177,9 @@ private:
     void applyRights();
     void applyBandMode();
     QVariant lotField(const char *field) const;
+    // The browser's lot as the rules read it, and the rules' settings as they stand.
+    lotdetail::LotRow currentLot() const;
+    void prepareRules();
 
     LotContext &context_;
 };

@@ -296,6 +296,76 @@ AND   EXG.ID_LAYOUT_EXP = :ID_LAYOUT_EXP)SQL";
 } // namespace lotdetail
 
 // ---------------------------------------------------------------------------
+// Registration editing rules: what a posted registration is checked against
+// and what its post writes besides the registration row.
+namespace lotdetail {
+namespace registrationrules {
+
+// What a destination (a cattle typification) implies.
+inline constexpr char Q_Desclassificacao[] = R"SQL( SELECT T.condenacao,
+               T.motivo_desclassificacao,
+               T.id_Tipificacao_Gado ,
+               decode ( m.desclassifica_dif  ,1 , 'DIF' , 'FIN' ) ponto_controle
+          FROM vorpa_pec.tipificacao_gado T ,
+               vorpa_pec.motivo_desclassificacao m
+         WHERE T.id_tipificacao_gado = :id_tipificacao_gado
+             and m.sigla (+)    = t.motivo_desclassificacao)SQL";
+
+// The sigla of a slaughter destination.
+inline constexpr char Q_Destino[] = R"SQL(SELECT  d.sigla
+  FROM vorpa_pec.destino_abate d
+ WHERE d.id_destino_abate = :id_destino_abate)SQL";
+
+// One row when the age class is allowed for the species' genus, or the genus
+// restricts no age at all.
+inline constexpr char Q_ValidaIdade[] = R"SQL(  select 1    idade
+   from vorpa_pec.especie_gado e
+       ,vorpa_pec.genero g
+       ,vorpa_pec.genero_idade gi
+  where gi.id_genero   = g.id_genero
+    and gi.id_idade    = :id_idade
+    and e.id_genero    = g.id_genero
+    and e.id_especie_gado  = :id_especie
+   union all
+   select 1 idade
+   from vorpa_pec.especie_gado e
+        ,vorpa_pec.genero g
+  where e.id_genero    = g.id_genero
+    and e.id_especie_gado = :id_especie
+    and not exists  (select 1
+                        from vorpa_pec.genero_idade gi
+                       where gi.id_genero   =  g.id_genero     ))SQL";
+
+// The next slaughter sequence and badge of a date; every company's when the
+// company is 0.
+inline constexpr char Q_SequencialAbate[] = R"SQL(SELECT /*PRG# 7570*/ (NVL(MAX(RA.SEQUENCIA_ABATE),0) + 1) SEQUENCIAL_ABATE,
+       (NVL(MAX(REPLACE (REPLACE(LPAD(RA.CRACHA,4),'.',''), '/', '' )) ,0) + 1) ||'/' || (NVL(MAX(RA.SEQUENCIA_ABATE),0) + 1) CRACHA
+  FROM VORPA_PEC.REGISTRO_ABATE RA
+ WHERE DATA_ABATE     = :DATA
+   AND CODIGO_EMPRESA = DECODE(:CODIGO_EMPRESA,0,CODIGO_EMPRESA, :CODIGO_EMPRESA))SQL";
+
+// The database's chronology check of an animal.
+inline constexpr char Q_VerificaCronologia[] = R"SQL(BEGIN
+   VORPA_PEC.PKG_REGISTRO_ABATE.VERIFICA_CRONOLOGIA(:DIA,:NUMERO_BRINCO,:ID_LOTE_ABATE);
+   COMMIT;
+END;)SQL";
+
+// Composed line by line in the code.
+inline constexpr char ChaveDia[] = "SELECT ID_DIA\n"
+                                   "  FROM VORPA_PEC.DIA\n"
+                                   " WHERE NUMERO_DIA = :NUMERO_DIA";
+inline constexpr char PesagemBandaA[] = "UPDATE VORPA_PEC.CARCACA_PESAGEM SET ID_TIPIFICACAO_GADO = :ID_TIPIFICACAO_GADO\n"
+                                        " WHERE  ID_CARCACA_PESAGEM = :ID_CARCACA_PESAGEM";
+inline constexpr char PesagemBandaB[] = "UPDATE VORPA_PEC.CARCACA_PESAGEM SET ID_TIPIFICACAO_GADO_B = :ID_TIPIFICACAO_GADO_B  \n"
+                                        " WHERE  ID_CARCACA_PESAGEM = :ID_CARCACA_PESAGEM";
+inline constexpr char ClassificaPH[] = "Begin\n"
+                                       "  Vorpa_Pec.Pkg_Registro_Abate.Classifica_PH(:id_registro_abate);\n"
+                                       "End;";
+
+} // namespace registrationrules
+} // namespace lotdetail
+
+// ---------------------------------------------------------------------------
 // Classification and destination: the rule of a destination for a motive,
 // and the statements of the classification routines.
 namespace lotdetail {

@@ -1,6 +1,6 @@
 // The lot detail against the sample day: opening, rights, band mode, the
 // company parameters, pick lists, row and tab changes and closing.
-#include "../lotbrowser_fixture.h"
+#include "lotdetail_fixture.h"
 
 #include "forms/base/dbgriddelegates.h"
 #include "forms/eartags/lotdetail/f_manutencaobrincosdetalhe.h"
@@ -9,65 +9,9 @@
 #include <QSqlDriver>
 #include <QTabWidget>
 
-using namespace lotbrowsertest;
+using namespace lotdetailtest;
 
 namespace {
-
-class DetailTest : public BrowserTest {
-protected:
-    void TearDown() override
-    {
-        browser.reset();
-        BrowserTest::TearDown();
-    }
-
-    // Logged in with the session on company.
-    void loginTo(const Login &who, const QString &company)
-    {
-        if (lib->DBXConnection().isOpen())
-            lib->CloseDBXConnection();
-        lib->DBXConnectionParams().UserName = QLatin1String(who.user);
-        lib->DBXConnectionParams().Password = QLatin1String(who.password);
-        connect(company);
-    }
-
-    // The browser on day at a lot row, choosing browserCompany first when
-    // given; then the detail of that lot after its show.
-    std::unique_ptr<TF_ManutencaoBrincosDetalhe> openDetail(int lotRow, const QDate &day = kSampleDay,
-                                                            int browserCompanyIndex = -1)
-    {
-        browser = browse(day);
-        if (browserCompanyIndex >= 0) {
-            browser->DBLookupComboBoxEmpresa->setCurrentIndex(browserCompanyIndex);
-            emit browser->DBLookupComboBoxEmpresa->activated(browserCompanyIndex);
-            browser->B_LocalizaClick();
-            scripted.Reset();
-        }
-        browser->cds_brincos->FocusDisplayRow(lotRow);
-        auto detail = std::make_unique<TF_ManutencaoBrincosDetalhe>(*browser);
-        detail->Show();
-        return detail;
-    }
-
-    static QStringList values(TDataSet &list, const char *field)
-    {
-        QStringList texts;
-        if (!list.Active())
-            return {QStringLiteral("<closed>")};
-        for (int row = 0; row < list.RecordCount(); ++row)
-            texts << list.RowValue(row, list.FieldByName(QLatin1String(field)).Index()).toString();
-        return texts;
-    }
-    static bool columnShown(const TDBGrid &grid, const char *field)
-    {
-        const int c = grid.Model().ColumnOfField(QLatin1String(field));
-        EXPECT_GE(c, 0) << field;
-        return c >= 0 && !grid.isColumnHidden(c);
-    }
-    static bool shown(const QWidget &form, const QWidget *w) { return w->isVisibleTo(&form); }
-
-    std::unique_ptr<TF_ManutencaoBrincos> browser;
-};
 
 TEST_F(DetailTest, OpensTheLotsRegistrationsInSequenceWithTheBrowsersLotInTheHeader)
 {
@@ -523,7 +467,8 @@ TEST_F(DetailCloseTest, SairPostsThePendingEditsWithoutAsking)
     d.B_Sair->click();
     EXPECT_FALSE(d.isVisible());
     EXPECT_EQ(d.cds_Brincos.State(), TDataSetState::dsBrowse);
-    EXPECT_EQ(d.cds_Brincos.ChangeCount(), 1);
+    EXPECT_EQ(d.cds_Brincos.ChangeCount(), 0) << "the post's rules applied it";
+    EXPECT_EQ(ownerSex(1), "F");
     EXPECT_TRUE(scripted.Messages().isEmpty());
 }
 
