@@ -379,28 +379,8 @@ SELECT D.ID_DIA,
           AND R.ID_DIA     = :ID_DIA
           AND R.ID_REGISTRO_ABATE <> :ID_REGISTRO_ABATE
       )V)SQL";
-    const QString sequencialAbate = R"SQL(SELECT /*PRG# 7570*/ (NVL(MAX(RA.SEQUENCIA_ABATE),0) + 1) SEQUENCIAL_ABATE,
-       (NVL(MAX(REPLACE (REPLACE(LPAD(RA.CRACHA,4),'.',''), '/', '' )) ,0) + 1) ||'/' || (NVL(MAX(RA.SEQUENCIA_ABATE),0) + 1) CRACHA
-  FROM VORPA_PEC.REGISTRO_ABATE RA
- WHERE DATA_ABATE     = :DATA
-   AND CODIGO_EMPRESA = DECODE(:CODIGO_EMPRESA,0,CODIGO_EMPRESA, :CODIGO_EMPRESA))SQL";
-    const QString validaIdade = R"SQL(  select 1    idade
-   from vorpa_pec.especie_gado e
-       ,vorpa_pec.genero g
-       ,vorpa_pec.genero_idade gi
-  where gi.id_genero   = g.id_genero
-    and gi.id_idade    = :id_idade
-    and e.id_genero    = g.id_genero
-    and e.id_especie_gado  = :id_especie
-   union all
-   select 1 idade
-   from vorpa_pec.especie_gado e
-        ,vorpa_pec.genero g
-  where e.id_genero    = g.id_genero
-    and e.id_especie_gado = :id_especie
-    and not exists  (select 1
-                        from vorpa_pec.genero_idade gi
-                       where gi.id_genero   =  g.id_genero     ))SQL";
+    const QString sequencialAbate = str(lotdetail::registrationrules::Q_SequencialAbate);
+    const QString validaIdade = str(lotdetail::registrationrules::Q_ValidaIdade);
     const QString existeAnomalia = str(lotdetail::classification::ExisteAnomalia);
     const QString atualizaImpressao = R"SQL(BEGIN
 UPDATE VORPA_PEC.REGISTRO_ABATE
@@ -428,20 +408,10 @@ END;)SQL";
     const QString sqlLotDetailQSiglaRastreabilidade = str(lotdetail::Q_SiglaRastreabilidade);
     const QString sqlLotDetailQDia = str(lotdetail::Q_Dia);
     const QString sqlLotDetailQNumeroBrinco = str(lotdetail::Q_NumeroBrinco);
-    const QString sqlRegistrationQDesclassificacao = R"SQL( SELECT T.condenacao,
-               T.motivo_desclassificacao,
-               T.id_Tipificacao_Gado ,
-               decode ( m.desclassifica_dif  ,1 , 'DIF' , 'FIN' ) ponto_controle
-          FROM vorpa_pec.tipificacao_gado T ,
-               vorpa_pec.motivo_desclassificacao m
-         WHERE T.id_tipificacao_gado = :id_tipificacao_gado
-             and m.sigla (+)    = t.motivo_desclassificacao)SQL";
+    const QString sqlRegistrationQDesclassificacao = str(lotdetail::registrationrules::Q_Desclassificacao);
     const QString sqlRegistrationQMotivoDesclassifica = str(lotdetail::Q_MotivoDesclassifica);
-    const QString sqlRegistrationDiaKeyByNumber = R"SQL(SELECT ID_DIA
-  FROM VORPA_PEC.DIA
- WHERE NUMERO_DIA = :NUMERO_DIA)SQL";
-    const QString sqlRegistrationCarcassWeighingBandA = R"SQL(UPDATE VORPA_PEC.CARCACA_PESAGEM SET ID_TIPIFICACAO_GADO = :ID_TIPIFICACAO_GADO
- WHERE  ID_CARCACA_PESAGEM = :ID_CARCACA_PESAGEM)SQL";
+    const QString sqlRegistrationDiaKeyByNumber = str(lotdetail::registrationrules::ChaveDia);
+    const QString sqlRegistrationCarcassWeighingBandA = str(lotdetail::registrationrules::PesagemBandaA);
     const QString sqlItemDetailQDia = R"SQL(SELECT /*PRG# 8079*/ DISTINCT
        D.NUMERO_DIA, ID_DIA
   FROM VORPA_PEC.DIA D,
@@ -779,9 +749,7 @@ ORDER BY EXG.ID_PACOTE_GRF)SQL";
          .first = {{"MOTIVO_DESCLASSIFICACAO", "CAQ"}, {"PONTO_CONTROLE", "FIN"}}},
         {.name = "RegistrationQ_DesclassificacaoWithoutMotive", .sql = sqlRegistrationQDesclassificacao, .binds = {{"id_tipificacao_gado", 1.0}}, .rows = 1,
          .first = {{"CONDENACAO", 0}, {"MOTIVO_DESCLASSIFICACAO", QVariant()}, {"PONTO_CONTROLE", "FIN"}}},
-        {.name = "RegistrationQ_Destino", .sql = R"SQL(SELECT  d.sigla
-  FROM vorpa_pec.destino_abate d
- WHERE d.id_destino_abate = :id_destino_abate)SQL", .binds = {{"id_destino_abate", 1.0}}, .rows = 1, .columns = {"SIGLA"},
+        {.name = "RegistrationQ_Destino", .sql = str(lotdetail::registrationrules::Q_Destino), .binds = {{"id_destino_abate", 1.0}}, .rows = 1, .columns = {"SIGLA"},
          .first = {{"SIGLA", "UE"}}},
         {.name = "RegistrationQ_MotivoDesclassifica", .sql = sqlRegistrationQMotivoDesclassifica,
          .binds = {{"sigla_motivo", QStringLiteral("CIS")}, {"sigla_destino", QStringLiteral("UE")}}, .rows = 1,
@@ -789,23 +757,7 @@ ORDER BY EXG.ID_PACOTE_GRF)SQL";
         {.name = "RegistrationQ_MotivoDesclassificaNotDisqualifying", .sql = sqlRegistrationQMotivoDesclassifica,
          .binds = {{"sigla_motivo", QStringLiteral("HEM")}, {"sigla_destino", QStringLiteral("UE")}}, .rows = 1,
          .first = {{"DESCLASSIFICA", 0}, {"RESULTADO_CLASSIFICACAO", "EX"}}},
-        {.name = "RegistrationQ_InsereAnomalia", .sql = R"SQL(BEGIN
-INSERT /*PRG# 7570*/ INTO vorpa_pec.historico_anomalia(id_historico_anomalia,
-                                                   id_registro_abate,
-                                                   resultado_classificacao,
-                                                   motivo_desclassificacao,
-                                                   ponto_controle ,
-                                                   banda,
-                                                   manual )
-                                            VALUES(vorpa_pec.sq_historico_anomalia.nextval,
-                                                   :id_registro_abate,
-                                                   :resultado_classificacao,
-                                                   :motivo_desclassificacao,
-                                                   :ponto_controle,
-                                                   nvl(:banda, 'AB' ) ,
-                                                   1 );
-commit;
-end;)SQL",
+        {.name = "RegistrationQ_InsereAnomalia", .sql = str(lotdetail::classification::Q_InsereAnomalia),
          .binds = {{"id_registro_abate", 10.0}, {"resultado_classificacao", QStringLiteral("NE")}, {"motivo_desclassificacao", QStringLiteral("CIS")},
                    {"ponto_controle", QStringLiteral("DIF")}, {"banda", QString()}},
          .check = str("SELECT ID_HISTORICO_ANOMALIA, BANDA, MANUAL, PONTO_CONTROLE FROM VORPA_PEC.HISTORICO_ANOMALIA WHERE ID_REGISTRO_ABATE = 10"),
@@ -822,10 +774,7 @@ end;)SQL",
          .binds = {{"DATA", kDayTime.addDays(1)}, {"CODIGO_EMPRESA", 1.0}}, .rows = 1, .first = {{"SEQUENCIAL_ABATE", 13}, {"CRACHA", "1013/13"}}},
         {.name = "RegistrationQ_SequencialAbateEmptyDay", .sql = sequencialAbate, .binds = {{"DATA", kDayTime.addDays(2)}, {"CODIGO_EMPRESA", 1.0}},
          .rows = 1, .first = {{"SEQUENCIAL_ABATE", 1}, {"CRACHA", "1/1"}}},
-        {.name = "RegistrationQ_VerificaCronologia", .sql = R"SQL(BEGIN
-   VORPA_PEC.PKG_REGISTRO_ABATE.VERIFICA_CRONOLOGIA(:DIA,:NUMERO_BRINCO,:ID_LOTE_ABATE);
-   COMMIT;
-END;)SQL",
+        {.name = "RegistrationQ_VerificaCronologia", .sql = str(lotdetail::registrationrules::Q_VerificaCronologia),
          .binds = {{"DIA", 44.0}, {"NUMERO_BRINCO", QStringLiteral("105521004531658")}, {"ID_LOTE_ABATE", 2.0}},
          .check = str("SELECT COUNT(*) N FROM VORPA_PEC.HISTORICO_ANOMALIA WHERE ID_REGISTRO_ABATE = 44 AND MOTIVO_DESCLASSIFICACAO = 'CRO'"),
          .checkFirst = {{"N", 1}}, .routine = "VORPA_PEC.PKG_REGISTRO_ABATE.VERIFICA_CRONOLOGIA"},
@@ -836,14 +785,12 @@ END;)SQL",
          .check = str("SELECT ID_TIPIFICACAO_GADO, ID_TIPIFICACAO_GADO_B FROM VORPA_PEC.CARCACA_PESAGEM WHERE ID_CARCACA_PESAGEM = 5"),
          .checkFirst = {{"ID_TIPIFICACAO_GADO", 3}, {"ID_TIPIFICACAO_GADO_B", 1}}},
         {.name = "RegistrationCarcassWeighingBandB",
-         .sql = str("UPDATE VORPA_PEC.CARCACA_PESAGEM SET ID_TIPIFICACAO_GADO_B = :ID_TIPIFICACAO_GADO_B  \n WHERE  ID_CARCACA_PESAGEM = :ID_CARCACA_PESAGEM"),
+         .sql = str(lotdetail::registrationrules::PesagemBandaB),
          .binds = {{"ID_TIPIFICACAO_GADO_B", 3}, {"ID_CARCACA_PESAGEM", 5}}, .rows = 1,
          .check = str("SELECT ID_TIPIFICACAO_GADO, ID_TIPIFICACAO_GADO_B FROM VORPA_PEC.CARCACA_PESAGEM WHERE ID_CARCACA_PESAGEM = 5"),
          .checkFirst = {{"ID_TIPIFICACAO_GADO", 1}, {"ID_TIPIFICACAO_GADO_B", 3}}},
         {.name = "RegistrationCarcassWeighingNone", .sql = sqlRegistrationCarcassWeighingBandA, .binds = {{"ID_TIPIFICACAO_GADO", 3}, {"ID_CARCACA_PESAGEM", 0}}, .rows = 0},
-        {.name = "RegistrationClassificaPh", .sql = R"SQL(Begin
-  Vorpa_Pec.Pkg_Registro_Abate.Classifica_PH(:id_registro_abate);
-End;)SQL", .binds = {{"id_registro_abate", 20.0}},
+        {.name = "RegistrationClassificaPh", .sql = str(lotdetail::registrationrules::ClassificaPH), .binds = {{"id_registro_abate", 20.0}},
          .check = str("SELECT COUNT(*) N FROM VORPA_PEC.HISTORICO_ANOMALIA WHERE ID_REGISTRO_ABATE = 20 AND MOTIVO_DESCLASSIFICACAO = 'PH'"),
          .checkFirst = {{"N", 1}}, .routine = "VORPA_PEC.PKG_REGISTRO_ABATE.CLASSIFICA_PH"},
 
