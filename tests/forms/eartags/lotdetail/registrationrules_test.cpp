@@ -4,6 +4,8 @@
 // defaults, the update conflict, and each write step failing for real.
 #include "lotdetail_fixture.h"
 
+#include "forms/base/dbgrid.h"
+#include "forms/base/dbgridmodel.h"
 #include "forms/base/guard.h"
 #include "forms/base/reconcileerror.h"
 #include "forms/eartags/lotdetail/statements.h"
@@ -275,6 +277,32 @@ TEST_F(RulesTest, SexAndBreedMayChangeOnAClosedLot)
     post(*d);
     EXPECT_TRUE(scripted.Messages().isEmpty());
     EXPECT_EQ(stored(kRegistro, "SEXO") + stored(kRegistro, "ID_RACA"), "F3");
+}
+
+TEST_F(RulesTest, TheGridPostsOnLeavingARowAndAtOnceForADestination)
+{
+    version(0);
+    openLot1();
+    auto d = openAt(kRegistro);
+    TDBGridModel &model = d->cxGridGTA->Model();
+    ASSERT_EQ(d->cxGridGTA->FocusedDisplayRow(), 0);
+
+    // A typed sex is posted when the operator moves to the next row ...
+    model.SetCellValue(0, model.ColumnOfField(QStringLiteral("SEXO")), QStringLiteral("F"));
+    EXPECT_EQ(d->cds_Brincos.State(), TDataSetState::dsEdit);
+    d->cxGridGTA->FocusDisplayRow(1);
+    EXPECT_EQ(stored(kRegistro, "SEXO"), "F");
+    EXPECT_EQ(d->cxGridGTA->FocusedDisplayRow(), 1) << "the reload keeps the row moved to";
+    EXPECT_EQ(d->registrations.CurrentKey(), 2);
+
+    // ... a destination as soon as it is picked.
+    model.SetCellValue(1, model.ColumnOfField(QStringLiteral("ID_TIPIFICACAO")), 3);
+    EXPECT_EQ(d->cds_Brincos.State(), TDataSetState::dsBrowse);
+    EXPECT_EQ(stored(2, "ID_TIPIFICACAO"), "3");
+    EXPECT_EQ(anomalies(2), QStringList({"CIS|A|DIF|1|NE"}));
+    EXPECT_EQ(d->cxGridGTA->DisplayText(1, QStringLiteral("ID_TIPIFICACAO")), "TRATAMENTO PELO FRIO");
+    EXPECT_EQ(d->cxGridGTA->DisplayText(0, QStringLiteral("SEXO")), "F");
+    EXPECT_TRUE(scripted.Messages().isEmpty());
 }
 
 TEST_F(RulesTest, ARetryAfterARefusalWritesTheDestinationChangeOnce)
