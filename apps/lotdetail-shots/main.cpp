@@ -1,0 +1,112 @@
+// Pictures of the lot detail's registration editing on the sample database,
+// for a look by eye: a destination change refused on a closed lot with its
+// message on screen, and the grid after a destination change went through.
+// Writes PNG files into the folder given (the current one by default). Needs
+// a display (xvfb-run).
+#include "data/globallibrary.h"
+#include "data/settings.h"
+#include "forms/base/dbgrid.h"
+#include "forms/base/dbgridmodel.h"
+#include "forms/base/guard.h"
+#include "forms/base/modal.h"
+#include "forms/base/vpfiltro.h"
+#include "forms/eartags/f_manutencaobrincos.h"
+#include "forms/eartags/lotdetail/f_manutencaobrincosdetalhe.h"
+
+#include "hostdb/engine/database.h"
+#include "hostdb/engine/session.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QMessageBox>
+#include <QScreen>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <cstdio>
+
+namespace {
+
+bool saved(const QPixmap &picture, const QString &file)
+{
+    const bool ok = picture.save(file);
+    std::printf("%s %s\n", ok ? "wrote" : "could not write", qPrintable(file));
+    return ok;
+}
+
+// Picks a destination in the first row as the operator does, grabbing the
+// screen while a message is up.
+void pickDestination(TF_ManutencaoBrincosDetalhe &detail, int destino, const QString &messageShot, bool &ok)
+{
+    if (!messageShot.isEmpty()) {
+        QTimer::singleShot(600, [&ok, messageShot] {
+            QWidget *box = QApplication::activeModalWidget();
+            ok = saved(QGuiApplication::primaryScreen()->grabWindow(0), messageShot) && box && ok;
+            if (auto *m = qobject_cast<QMessageBox *>(box))
+                m->accept();
+        });
+    }
+    TDBGridModel &model = detail.cxGridGTA->Model();
+    guarded([&] { model.SetCellValue(0, model.ColumnOfField(QStringLiteral("ID_TIPIFICACAO")), destino); });
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    QCoreApplication::addLibraryPath(QCoreApplication::applicationDirPath() + QStringLiteral("/../plugins"));
+    const QDir out(argc > 1 ? QString::fromLocal8Bit(argv[1]) : QDir::currentPath());
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("sample.db"));
+    hostdb::createDatabase(path, {});
+    QFile ini(dir.filePath(QStringLiteral("manutencaobrincos.ini")));
+    ini.open(QIODevice::WriteOnly);
+    ini.write(QStringLiteral("[Database]\nDriver=HOSTDB\nRolePassword=%1\n")
+                  .arg(QLatin1String(hostdb::SampleCredentials::rolePassword))
+                  .toUtf8());
+    ini.close();
+    qputenv(kSettingsEnvironmentVariable, QFile::encodeName(ini.fileName()));
+    TGlobal_Library lib;
+    Global_Library = &lib;
+    lib.DBXConnectionParams().Database = path;
+    lib.DBXConnectionParams().UserName = QLatin1String(hostdb::SampleCredentials::user);
+    lib.DBXConnectionParams().Password = QLatin1String(hostdb::SampleCredentials::password);
+    lib.DBXConnectionParams().SetValue(QStringLiteral("DEFAULT COMPANY"), QStringLiteral("1"));
+    lib.OpenDBXConnection();
+
+    bool ok = true;
+    {
+        TF_ManutencaoBrincos browser;
+        // The browser's own opening, then shown without blocking.
+        setModalHandler([](QDialog *) { return int(QDialog::Rejected); });
+        browser.ShowModal();
+        setModalHandler({});
+        browser.show();
+        browser.cxDateEditDataAbate->SetDate(QDate::currentDate());
+        browser.B_LocalizaClick();
+        browser.cds_brincos->FocusDisplayRow(0);
+        {
+            // The sample's lots are closed: the change is refused.
+            TF_ManutencaoBrincosDetalhe detail(browser);
+            detail.move(0, 0);
+            detail.Show();
+            QTest::qWait(300);
+            pickDestination(detail, 3, out.filePath(QStringLiteral("lotdetail-refused.png")), ok);
+            detail.cds_Brincos.Cancel();
+        }
+        // The first lot not closed yet: the change goes through.
+        hostdb::Session::open(path)->execute(
+            QStringLiteral("UPDATE VORPA_PEC.LOTE_ABATE SET USUARIO_ENCERRAMENTO = NULL WHERE ID_LOTE_ABATE = 1"));
+        TF_ManutencaoBrincosDetalhe detail(browser);
+        detail.move(0, 0);
+        detail.Show();
+        pickDestination(detail, 3, QString(), ok);
+        QTest::qWait(300);
+        ok = saved(detail.grab(), out.filePath(QStringLiteral("lotdetail-destination.png"))) && ok;
+    }
+    lib.CloseDBXConnection();
+    Global_Library = nullptr;
+    return ok ? 0 : 1;
+}
