@@ -43,5 +43,6 @@ void print(const std::vector<Row> &rows);
 // Rows of each screen.
 void browserRows(TGlobal_Library &lib, const Day &day, std::vector<Row> &rows);
 void lotDetailRows(TGlobal_Library &lib, const Day &day, std::vector<Row> &rows);
+void registrationRows(TGlobal_Library &lib, const Day &day, std::vector<Row> &rows);
 
 } // namespace operations

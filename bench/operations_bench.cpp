@@ -36,6 +36,7 @@ int main(int argc, char **argv)
         lib.OpenDBXConnection();
         operations::browserRows(lib, day, rows);
         operations::lotDetailRows(lib, day, rows);
+        operations::registrationRows(lib, day, rows);
         lib.CloseDBXConnection();
         Global_Library = nullptr;
     } catch (const std::exception &e) {

@@ -1,3 +1,4 @@
+#include <cstdio>
 #include "hostdbdriver.h"
 
 #include "hostdb/engine/error.h"
@@ -939,6 +940,11 @@ bool HostdbDriver::countRow(bool startsBatch, QSqlError *error)
 bool HostdbDriver::roundTrip(const QString *text, QSqlError *error)
 {
     ++roundTrips_;
+    // Which statements an operation sends, for the benches' counts.
+    static const bool trace = qEnvironmentVariableIsSet("HOSTDB_TRACE");
+    if (trace)
+        std::fprintf(stderr, "hostdb trip %lld: %s\n", roundTrips_,
+                     text ? qPrintable(text->simplified().left(110)) : "(next rows)");
     if (latencyMs_ > 0)
         QThread::msleep(static_cast<unsigned long>(latencyMs_));
     if (!fault_.armed)
