@@ -328,57 +328,8 @@ BEGIN
   END IF ;
 end;)SQL";
     const QString historicoAnomalia = str(lotdetail::Q_HistoricoAnomalia);
-    const QString verificaDia = R"SQL(SELECT V.* ,
-      (select max(i.id_idade)
-         from  vorpa_pec.idade i
-        where v.idade_meses between meses_inicio and meses_fim ) IDADE
-  FROM (
-
-SELECT D.ID_DIA,
-       D.SEXO,
-       D.ID_IDADE,
-       NVL(D.IDADE_MESES, TRUNC(months_between(sysdate, D.DATA_NASCIMENTO))) IDADE_MESES,
-       D.ID_RACA,
-       RACA.DESCRICAO DESCRICAO_RACA
-  FROM VORPA_PEC.DIA D,
-       VORPA_PEC.RACA,
-       VORPA_PEC.GTA G,
-       VORPA_PEC.RECEBIMENTO_GADO R,
-       VORPA_PEC.ITEM_RECEBIMENTO_GADO I,
-       VORPA_PEC.LOTE_ABATE_CURRAL C
- WHERE D.ID_GTA                   = G.ID_GTA
-   AND D.ID_RACA                  = RACA.ID_RACA(+)
-   AND G.ID_RECEBIMENTO_GADO      = R.ID_RECEBIMENTO_GADO
-   AND R.ID_RECEBIMENTO_GADO      = I.ID_RECEBIMENTO_GADO
-   AND I.ID_ITEM_RECEBIMENTO_GADO = C.ID_ITEM_RECEBIMENTO_GADO
-   AND C.ID_LOTE_ABATE              = :LOTE
-   AND ((D.NUMERO_DIA               = :DIA) OR
-        (SUBSTR(D.NUMERO_DIA, 10,6) = :DIA))
-)V)SQL";
-    const QString registroAbate = R"SQL(SELECT V.*,
-       COUNT(1) OVER() QUANTIDADE
-  FROM(
-       SELECT R.ID_REGISTRO_ABATE
-         FROM VORPA_PEC.REGISTRO_ABATE R
-        WHERE :TIPO           = 'BRINCO'
-          AND R.DATA_ABATE    = :DATA_ABATE
-          AND R.NUMERO_BRINCO = :NUMERO_BRINCO
-          AND R.NUMERO_BRINCO NOT IN (SELECT V.IDENTIFICACAO_SIGLA
-                                         FROM VORPA_PEC.V_SIGLA_IDENT_RASTREABILIDADE V ,
-                                              VORPA_PEC.LOTE_ABATE L
-                                        WHERE V.ID_DESTINO_PROCEDENCIA = L.ID_DESTINO_ABATE
-                                          AND L.ID_LOTE_ABATE          = R.ID_LOTE_ABATE)
-          AND R.ID_REGISTRO_ABATE <> :ID_REGISTRO_ABATE
-
-       UNION ALL
-
-       SELECT R.ID_REGISTRO_ABATE
-         FROM VORPA_PEC.REGISTRO_ABATE R
-        WHERE :TIPO        = 'DIA'
-          AND R.DATA_ABATE = :DATA_ABATE
-          AND R.ID_DIA     = :ID_DIA
-          AND R.ID_REGISTRO_ABATE <> :ID_REGISTRO_ABATE
-      )V)SQL";
+    const QString verificaDia = str(lotdetail::diaverification::Q_VerificaDia);
+    const QString registroAbate = str(lotdetail::diaverification::Q_RegistroAbate);
     const QString sequencialAbate = str(lotdetail::registrationrules::Q_SequencialAbate);
     const QString validaIdade = str(lotdetail::registrationrules::Q_ValidaIdade);
     const QString existeAnomalia = str(lotdetail::classification::ExisteAnomalia);
@@ -448,79 +399,10 @@ SELECT 'NR' NUMERO_DIA,
   WHERE T.motivo_desclassificacao = :motivo_desclassificacao
     and t.condenacao = 1)SQL";
     const QString sqlClassificationBuscaResultadoMotivo = str(lotdetail::classification::BuscaResultadoMotivo);
-    const QString sqlVerificationQPsqIdadeByMonths = R"SQL(SELECT /*PRG# 7570*/
-       I.*
-  FROM VORPA_PEC.IDADE I
- WHERE ((:MES = 1) and (:IDADE_MESES BETWEEN I.MESES_INICIO AND I.MESES_FIM))
-    or ((:MES = 0) and (I.CODIGO_IDADE = :CODIGO_IDADE)))SQL";
-    const QString sqlVerificationQGta = R"SQL(SELECT /*PRG# 7570*/
-       SUM(FAIXA1_M) FAIXA1_M,
-       SUM(FAIXA1_F) FAIXA1_F,
-       SUM(FAIXA2_M) FAIXA2_M,
-       SUM(FAIXA2_F) FAIXA2_F,
-       SUM(FAIXA3_M) FAIXA3_M,
-       SUM(FAIXA3_F) FAIXA3_F,
-       SUM(FAIXA4_M) FAIXA4_M,
-       SUM(FAIXA4_F) FAIXA4_F,
-       SUM(FAIXA5_M) FAIXA5_M,
-       SUM(FAIXA5_F) FAIXA5_F,
-
-       SUM(FAIXA1_M + FAIXA2_M + FAIXA3_M + FAIXA4_M + FAIXA5_M) QTD_MACHO,
-       SUM(FAIXA1_F + FAIXA2_F + FAIXA3_F + FAIXA4_F + FAIXA5_F) QTD_FEMEA
- FROM(
-      SELECT DISTINCT GT.*
-        FROM VORPA_PEC.LOTE_ABATE LA,
-             VORPA_PEC.LOTE_ABATE_CURRAL LC,
-             VORPA_PEC.ITEM_RECEBIMENTO_GADO IR,
-             VORPA_PEC.RECEBIMENTO_GADO RG,
-             VORPA_PEC.GTA GT
-       WHERE LA.ID_LOTE_ABATE            = LC.ID_LOTE_ABATE
-         AND LC.ID_ITEM_RECEBIMENTO_GADO = IR.ID_ITEM_RECEBIMENTO_GADO
-         AND IR.ID_RECEBIMENTO_GADO      = RG.ID_RECEBIMENTO_GADO
-         AND GT.ID_RECEBIMENTO_GADO      = RG.ID_RECEBIMENTO_GADO
-         AND LC.ID_LOTE_ABATE            = :ID_LOTE_ABATE
-     ))SQL";
-    const QString sqlVerificationQFaixaAnimaisAbatidos = R"SQL(SELECT /*PRG# 7570*/
-       SUM(decode(R.SEXO,'M',1,0)) QTD_MACHO,
-       SUM(decode(R.SEXO,'F',1,0)) QTD_FEMEA
-  FROM VORPA_PEC.REGISTRO_ABATE R
- WHERE R.ID_LOTE_ABATE = :ID_LOTE_ABATE)SQL";
-    const QString sqlVerificationQVerificaDesclassificacao = R"SQL(select t.* -- ordeno os condenados primeiro para gravar no registro abate
-from(
-select * from
- (SELECT h.motivo_desclassificacao,
-       1 coluna
-  FROM vorpa_pec.historico_anomalia h,
-       vorpa_pec.tipificacao_gado t
- WHERE h.id_registro_abate       =  :id_registro_abate
-   and h.motivo_desclassificacao = t.motivo_desclassificacao
- order by h.motivo_desclassificacao
-)
-union all
-
-select * from
- (SELECT h.motivo_desclassificacao,
-       2 coluna
-  FROM vorpa_pec.historico_anomalia h
- WHERE h.id_registro_abate       =  :id_registro_abate
-   and h.motivo_desclassificacao in ('B#D.I.A.')
- order by h.motivo_desclassificacao desc
-)
-union all
-select * from (
-SELECT h.motivo_desclassificacao,
-       3 coluna
-  FROM vorpa_pec.historico_anomalia h
- WHERE h.id_registro_abate       =  :id_registro_abate
-   and h.motivo_desclassificacao not in  (SELECT h.motivo_desclassificacao
-                                            FROM vorpa_pec.historico_anomalia h,
-                                                 vorpa_pec.tipificacao_gado t
-                                           WHERE h.id_registro_abate       =  :id_registro_abate
-                                             and h.motivo_desclassificacao = t.motivo_desclassificacao
-                                           )
-)
-)t
-order by coluna,motivo_desclassificacao)SQL";
+    const QString sqlVerificationQPsqIdadeByMonths = str(lotdetail::diaverification::Q_PsqIdade);
+    const QString sqlVerificationQGta = str(lotdetail::diaverification::Q_Gta);
+    const QString sqlVerificationQFaixaAnimaisAbatidos = str(lotdetail::diaverification::Q_FaixaAnimaisAbatidos);
+    const QString sqlVerificationQVerificaDesclassificacao = str(lotdetail::diaverification::Q_VerificaDesclassificacao);
     const QString sqlAnomalyRemovalGtaRule = R"SQL( select 1 existe
 from vorpa_pec.motivo_desclassificacao md
     ,vorpa_pec.gta gta

@@ -474,3 +474,151 @@ inline constexpr char MotivoPesquisa[] = R"SQL(SELECT SIGLA "Sigla", DESCRICAO "
  WHERE NVL(M.ATIVO, 1) = 1)SQL";
 
 } // namespace lotdetail
+
+// The D.I.A. and ear-tag verification of a registration being saved.
+namespace lotdetail {
+namespace diaverification {
+
+// The lot's D.I.A. with that number (whole, or its 6 characters from the
+// 10th): sex, age class, age in months (from the birth date when none is
+// stored), breed, and the highest age class holding that age.
+inline constexpr char Q_VerificaDia[] = R"SQL(SELECT V.* ,
+      (select max(i.id_idade)
+         from  vorpa_pec.idade i
+        where v.idade_meses between meses_inicio and meses_fim ) IDADE
+  FROM (
+
+SELECT D.ID_DIA,
+       D.SEXO,
+       D.ID_IDADE,
+       NVL(D.IDADE_MESES, TRUNC(months_between(sysdate, D.DATA_NASCIMENTO))) IDADE_MESES,
+       D.ID_RACA,
+       RACA.DESCRICAO DESCRICAO_RACA
+  FROM VORPA_PEC.DIA D,
+       VORPA_PEC.RACA,
+       VORPA_PEC.GTA G,
+       VORPA_PEC.RECEBIMENTO_GADO R,
+       VORPA_PEC.ITEM_RECEBIMENTO_GADO I,
+       VORPA_PEC.LOTE_ABATE_CURRAL C
+ WHERE D.ID_GTA                   = G.ID_GTA
+   AND D.ID_RACA                  = RACA.ID_RACA(+)
+   AND G.ID_RECEBIMENTO_GADO      = R.ID_RECEBIMENTO_GADO
+   AND R.ID_RECEBIMENTO_GADO      = I.ID_RECEBIMENTO_GADO
+   AND I.ID_ITEM_RECEBIMENTO_GADO = C.ID_ITEM_RECEBIMENTO_GADO
+   AND C.ID_LOTE_ABATE              = :LOTE
+   AND ((D.NUMERO_DIA               = :DIA) OR
+        (SUBSTR(D.NUMERO_DIA, 10,6) = :DIA))
+)V)SQL";
+
+// Other registrations of the slaughter date with the same ear tag
+// (TIPO 'BRINCO'; the lot destination's traceability identifications never
+// count) or the same D.I.A. (TIPO 'DIA').
+inline constexpr char Q_RegistroAbate[] = R"SQL(SELECT V.*,
+       COUNT(1) OVER() QUANTIDADE
+  FROM(
+       SELECT R.ID_REGISTRO_ABATE
+         FROM VORPA_PEC.REGISTRO_ABATE R
+        WHERE :TIPO           = 'BRINCO'
+          AND R.DATA_ABATE    = :DATA_ABATE
+          AND R.NUMERO_BRINCO = :NUMERO_BRINCO
+          AND R.NUMERO_BRINCO NOT IN (SELECT V.IDENTIFICACAO_SIGLA
+                                         FROM VORPA_PEC.V_SIGLA_IDENT_RASTREABILIDADE V ,
+                                              VORPA_PEC.LOTE_ABATE L
+                                        WHERE V.ID_DESTINO_PROCEDENCIA = L.ID_DESTINO_ABATE
+                                          AND L.ID_LOTE_ABATE          = R.ID_LOTE_ABATE)
+          AND R.ID_REGISTRO_ABATE <> :ID_REGISTRO_ABATE
+
+       UNION ALL
+
+       SELECT R.ID_REGISTRO_ABATE
+         FROM VORPA_PEC.REGISTRO_ABATE R
+        WHERE :TIPO        = 'DIA'
+          AND R.DATA_ABATE = :DATA_ABATE
+          AND R.ID_DIA     = :ID_DIA
+          AND R.ID_REGISTRO_ABATE <> :ID_REGISTRO_ABATE
+      )V)SQL";
+
+// The age class by months (MES 1) or by age code (MES 0).
+inline constexpr char Q_PsqIdade[] = R"SQL(SELECT /*PRG# 7570*/
+       I.*
+  FROM VORPA_PEC.IDADE I
+ WHERE ((:MES = 1) and (:IDADE_MESES BETWEEN I.MESES_INICIO AND I.MESES_FIM))
+    or ((:MES = 0) and (I.CODIGO_IDADE = :CODIGO_IDADE)))SQL";
+
+// The animals declared by sex on the GTAs received into the lot's corrals.
+inline constexpr char Q_Gta[] = R"SQL(SELECT /*PRG# 7570*/
+       SUM(FAIXA1_M) FAIXA1_M,
+       SUM(FAIXA1_F) FAIXA1_F,
+       SUM(FAIXA2_M) FAIXA2_M,
+       SUM(FAIXA2_F) FAIXA2_F,
+       SUM(FAIXA3_M) FAIXA3_M,
+       SUM(FAIXA3_F) FAIXA3_F,
+       SUM(FAIXA4_M) FAIXA4_M,
+       SUM(FAIXA4_F) FAIXA4_F,
+       SUM(FAIXA5_M) FAIXA5_M,
+       SUM(FAIXA5_F) FAIXA5_F,
+
+       SUM(FAIXA1_M + FAIXA2_M + FAIXA3_M + FAIXA4_M + FAIXA5_M) QTD_MACHO,
+       SUM(FAIXA1_F + FAIXA2_F + FAIXA3_F + FAIXA4_F + FAIXA5_F) QTD_FEMEA
+ FROM(
+      SELECT DISTINCT GT.*
+        FROM VORPA_PEC.LOTE_ABATE LA,
+             VORPA_PEC.LOTE_ABATE_CURRAL LC,
+             VORPA_PEC.ITEM_RECEBIMENTO_GADO IR,
+             VORPA_PEC.RECEBIMENTO_GADO RG,
+             VORPA_PEC.GTA GT
+       WHERE LA.ID_LOTE_ABATE            = LC.ID_LOTE_ABATE
+         AND LC.ID_ITEM_RECEBIMENTO_GADO = IR.ID_ITEM_RECEBIMENTO_GADO
+         AND IR.ID_RECEBIMENTO_GADO      = RG.ID_RECEBIMENTO_GADO
+         AND GT.ID_RECEBIMENTO_GADO      = RG.ID_RECEBIMENTO_GADO
+         AND LC.ID_LOTE_ABATE            = :ID_LOTE_ABATE
+     ))SQL";
+
+// The lot's registrations by sex, as stored.
+inline constexpr char Q_FaixaAnimaisAbatidos[] = R"SQL(SELECT /*PRG# 7570*/
+       SUM(decode(R.SEXO,'M',1,0)) QTD_MACHO,
+       SUM(decode(R.SEXO,'F',1,0)) QTD_FEMEA
+  FROM VORPA_PEC.REGISTRO_ABATE R
+ WHERE R.ID_LOTE_ABATE = :ID_LOTE_ABATE)SQL";
+
+// The registration's anomaly motives: those a carcass typification carries
+// first, then the D.I.A. motive, then the others; the first one governs.
+inline constexpr char Q_VerificaDesclassificacao[] = R"SQL(select t.* -- ordeno os condenados primeiro para gravar no registro abate
+from(
+select * from
+ (SELECT h.motivo_desclassificacao,
+       1 coluna
+  FROM vorpa_pec.historico_anomalia h,
+       vorpa_pec.tipificacao_gado t
+ WHERE h.id_registro_abate       =  :id_registro_abate
+   and h.motivo_desclassificacao = t.motivo_desclassificacao
+ order by h.motivo_desclassificacao
+)
+union all
+
+select * from
+ (SELECT h.motivo_desclassificacao,
+       2 coluna
+  FROM vorpa_pec.historico_anomalia h
+ WHERE h.id_registro_abate       =  :id_registro_abate
+   and h.motivo_desclassificacao in ('B#D.I.A.')
+ order by h.motivo_desclassificacao desc
+)
+union all
+select * from (
+SELECT h.motivo_desclassificacao,
+       3 coluna
+  FROM vorpa_pec.historico_anomalia h
+ WHERE h.id_registro_abate       =  :id_registro_abate
+   and h.motivo_desclassificacao not in  (SELECT h.motivo_desclassificacao
+                                            FROM vorpa_pec.historico_anomalia h,
+                                                 vorpa_pec.tipificacao_gado t
+                                           WHERE h.id_registro_abate       =  :id_registro_abate
+                                             and h.motivo_desclassificacao = t.motivo_desclassificacao
+                                           )
+)
+)t
+order by coluna,motivo_desclassificacao)SQL";
+
+} // namespace diaverification
+} // namespace lotdetail
