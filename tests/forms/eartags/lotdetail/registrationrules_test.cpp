@@ -537,6 +537,41 @@ TEST_F(RulesTest, AFailingWriteStepShowsTheErrorAndLeavesWhatWasCommitted)
     }
 }
 
+TEST_F(RulesTest, ADuplicateDiaRefusesThePostBeforeTheDestinationChangeWrites)
+{
+    version(2);
+    openLot1();
+    auto d = openAt(kRegistro);
+    const QStringList before = snapshot();
+    set(*d, "ID_TIPIFICACAO", 3);
+    // Registration 2's D.I.A.
+    set(*d, "NUMERO_DIA", QStringLiteral("105521001205675"));
+    scripted.Expect(TMessageKind::OsMessageBox);
+    post(*d);
+    ASSERT_EQ(scripted.Messages().size(), 1);
+    const TRecordedMessage &m = scripted.Messages()[0];
+    EXPECT_EQ(m.text, QStringLiteral("O DIA \"105521001205675\" já existe!"));
+    EXPECT_EQ(m.caption, ".:: Advertência ::.");
+    EXPECT_EQ(m.icon, TMessageBoxIcon::Warning);
+    EXPECT_EQ(snapshot(), before) << "neither the anomaly nor the weighing of the destination change";
+    EXPECT_EQ(d->cds_Brincos.State(), TDataSetState::dsEdit);
+    d->cds_Brincos.Cancel();
+}
+
+TEST_F(RulesTest, AnEarTagCorrectedToTheDiaNumberWithdrawsTheDiaAnomaly)
+{
+    version(2);
+    // Registration 5 carries ear tag 443244, the short form of its D.I.A.
+    auto d = openAt(5);
+    ASSERT_EQ(anomalies(5), QStringList({"B#D.I.A.|AB|CAL|0|NE"}));
+    set(*d, "NUMERO_BRINCO", QStringLiteral("105521001443244"));
+    post(*d);
+    EXPECT_TRUE(scripted.Messages().isEmpty());
+    EXPECT_EQ(anomalies(5), QStringList());
+    EXPECT_EQ(stored(5, "NUMERO_BRINCO"), "105521001443244");
+    EXPECT_EQ(stored(5, "MOTIVO_DESCLASSIFICACAO"), "null");
+}
+
 // The registration deleted by another connection between the read and the post.
 class ConflictTest : public RulesTest {
 protected:
