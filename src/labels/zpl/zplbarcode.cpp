@@ -42,6 +42,8 @@ BarcodeSymbol encodeBarcode(BarcodeKind kind, const QString &data, const Barcode
     symbol->input_mode = UNICODE_MODE;
     if (kind == BarcodeKind::Code39 && options.checkDigit)
         symbol->option_2 = 1;
+    if (kind == BarcodeKind::DataMatrix)
+        symbol->option_3 = DM_SQUARE; // the printer makes square symbols unless told the size
     if (kind == BarcodeKind::Qr && options.qrEccLevel >= 1 && options.qrEccLevel <= 4)
         symbol->option_1 = options.qrEccLevel;
     const QByteArray bytes = data.toUtf8();

@@ -276,8 +276,9 @@ void Painter::command(const ZplCommand &c)
     } else if (code == QLatin1String("^GB")) {
         field_.kind = FieldKind::Box;
         field_.boxThickness = number(p, 2, 1, 1, kMaxDots, c);
-        field_.boxWidth = std::max(field_.boxThickness, number(p, 0, field_.boxThickness, 1, kMaxDots, c));
-        field_.boxHeight = std::max(field_.boxThickness, number(p, 1, field_.boxThickness, 1, kMaxDots, c));
+        // A side shorter than the thickness (0 for a line) is the thickness.
+        field_.boxWidth = std::max(field_.boxThickness, number(p, 0, field_.boxThickness, 0, kMaxDots, c));
+        field_.boxHeight = std::max(field_.boxThickness, number(p, 1, field_.boxThickness, 0, kMaxDots, c));
         field_.boxWhite = letter(p, 3, u'B') == u'W';
         field_.boxRounding = number(p, 4, 0, 0, 8, c);
     } else if (code == QLatin1String("^XG")) {

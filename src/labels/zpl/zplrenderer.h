@@ -3,6 +3,7 @@
 // commands and painted onto an image at the printer's resolution. Only the
 // commands our label layouts use are drawn; any other command is skipped and
 // listed, so a preview never fails on a layout it does not fully know.
+// Text is drawn with the system's fonts: a GUI application object must exist.
 #include "labels/zpl/zplgraphics.h"
 
 #include <QImage>
