@@ -56,6 +56,14 @@ QString fontFamily()
     return family;
 }
 
+QFont labelFont()
+{
+    QFont font(fontFamily());
+    font.setWeight(QFont::Bold);
+    font.setStretch(QFont::Condensed);
+    return font;
+}
+
 struct FontSpec {
     int height = 9; // dots
     int width = 5;
@@ -359,13 +367,13 @@ QFont Painter::fontFor(const FontSpec &spec, qreal *scaleX, qreal *ascent) const
 {
     // Sized so that ascent plus descent make the field's height in dots.
     static const qreal heightPerPixel = [] {
-        QFont probe(fontFamily());
+        QFont probe = labelFont();
         probe.setPixelSize(1000);
         const QFontMetricsF m(probe);
         return (m.ascent() + m.descent()) / 1000.0;
     }();
     const int height = std::min(spec.height, kMaxFontDots);
-    QFont font(fontFamily());
+    QFont font = labelFont();
     font.setPixelSize(std::max(1, int(std::lround(height / heightPerPixel))));
     font.setHintingPreference(QFont::PreferNoHinting);
     font.setKerning(false);
