@@ -194,6 +194,40 @@ TEST_P(SampleLabelTest, WithoutTheLayoutsGraphicsTheLogosAreMissingAndSaid)
 INSTANTIATE_TEST_SUITE_P(Resolutions, SampleLabelTest, ::testing::Values(8, 12, 24),
                          [](const auto &info) { return std::to_string(info.param) + "DotsPerMm"; });
 
+// The GRF files of a layout's packages, read through the module's session.
+class LayoutGraphicsTest : public testsupport::SessionTest {
+protected:
+    void SetUp() override
+    {
+        testsupport::ensureWidgetApplication();
+        SessionTest::SetUp();
+        connect(QStringLiteral("1"));
+    }
+};
+
+TEST_F(LayoutGraphicsTest, OnlyTheLinkedPackagesFilesAreLoadedAndJunkIsSaid)
+{
+    GraphicStore store;
+    QStringList errors;
+    // Layout 1 links the logo and the inspection stamps; layout 2 none.
+    EXPECT_EQ(loadLayoutGraphics(store, 2, &errors), 0);
+    EXPECT_TRUE(store.isEmpty());
+    owner(QStringLiteral("UPDATE VORPA_PCP.ARQUIVOS_GRF SET ARQUIVO = 'lixo' WHERE NOME_ARQUIVO = 'UE.GRF'"));
+    EXPECT_EQ(loadLayoutGraphics(store, 1, &errors), 2);
+    EXPECT_EQ(store.keys(), (QStringList{QStringLiteral("LOGO.GRF"), QStringLiteral("SIF.GRF")}));
+    EXPECT_EQ(store.value(QStringLiteral("LOGO.GRF")).size(), QSize(32, 32));
+    EXPECT_EQ(errors, QStringList{QStringLiteral("arquivo UE.GRF sem gráfico ~DG")});
+}
+
+TEST_F(LayoutGraphicsTest, ADatabaseFailureIsRaisedAndLoadsNothing)
+{
+    owner(QStringLiteral("DROP TABLE VORPA_VEN.LAYOUT_EXP_GRF"));
+    GraphicStore store;
+    const QString error = testsupport::errorOf([&] { loadLayoutGraphics(store, 1); });
+    EXPECT_TRUE(error.contains(QLatin1String("LAYOUT_EXP_GRF"), Qt::CaseInsensitive)) << error.toStdString();
+    EXPECT_TRUE(store.isEmpty());
+}
+
 // ------------------------------------------------------------------ barcodes
 
 class ZplRendererTest : public ::testing::Test {
