@@ -110,7 +110,7 @@ bool decodeDownloadGraphic(const QString &params, QString *name, QImage *image, 
         return false;
     }
     const qint64 width = bytesPerRow * 8, height = (total + bytesPerRow - 1) / bytesPerRow;
-    if (width > kMaxGraphicSide || height > kMaxGraphicSide) {
+    if (width > kMaxGraphicSide || height > kMaxGraphicSide || width * height > kMaxGraphicDots) {
         *error = QStringLiteral("~DG %1: gráfico grande demais (%2 x %3 pontos)").arg(parts[0].trimmed()).arg(width).arg(height);
         return false;
     }

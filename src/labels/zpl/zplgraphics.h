@@ -31,7 +31,9 @@ int addDownloadGraphics(GraphicStore &store, const QString &text, QStringList *e
 // many graphics were added. Database failures are raised as usual.
 int loadLayoutGraphics(GraphicStore &store, double idLayout, QStringList *errors = nullptr);
 
-// The largest graphic accepted on either side, in dots.
+// The largest graphic accepted, in dots on either side and in all: drawing
+// converts it to 32 bits a dot.
 inline constexpr int kMaxGraphicSide = 8000;
+inline constexpr qint64 kMaxGraphicDots = 4'000'000;
 
 } // namespace labels::zpl

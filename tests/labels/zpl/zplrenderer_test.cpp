@@ -369,7 +369,7 @@ TEST_F(ZplRendererTest, DownloadedGraphicsDecodeWithAndWithoutCompression)
     ASSERT_TRUE(decodeDownloadGraphic(QStringLiteral("R:S.GRF,8,2,FF"), &nameA, &a, &error));
     EXPECT_FALSE(error.isEmpty());
     EXPECT_EQ(a.size(), QSize(16, 4));
-    for (const char *bad : {"R:X.GRF,0,2,FF", "R:X.GRF,8,-2,FF", "R:X.GRF,abc,2,FF", "R:X.GRF,8", "R:X.GRF,999999999999,1,FF",
+    for (const char *bad : {"R:X.GRF,0,2,FF", "R:X.GRF,8,-2,FF", "R:X.GRF,abc,2,FF", "R:X.GRF,8", "R:X.GRF,999999999999,1,FF", "R:X.GRF,4000000,1000,00",
                             "R:X.GRF,8,2,:Z64:eJzT:1234"}) {
         error.clear();
         EXPECT_FALSE(decodeDownloadGraphic(QString::fromLatin1(bad), &nameA, &a, &error)) << bad;
