@@ -6,8 +6,8 @@ PACKAGES=(
   build-essential cmake ninja-build pkg-config
   qt6-base-dev qt6-base-dev-tools libgl-dev qt6-translations-l10n
   libsqlite3-dev sqlite3
-  libcups2-dev
-  libgtest-dev libgmock-dev poppler-utils
+  libcups2-dev libzint-dev
+  libgtest-dev libgmock-dev libzxing-dev poppler-utils
   clang libclang-rt-14-dev
   xvfb xauth fonts-dejavu-core
 )

@@ -5,6 +5,7 @@
 #include "data/errors.h"
 #include "data/formatsettings.h"
 #include "data/helpers.h"
+#include "labels/printerstatus.h"
 #include "labels/statements.h"
 
 #include <QLocale>
@@ -156,6 +157,7 @@ QString fillLabel(const QString &templateText, TQuery &rows)
 bool ImprimeLayoutEtiqueta(const TParametrosEtiquetaList &parametros, const QString &porta, const QString &sql,
                            TLabelProgress *progress, double idLayout)
 {
+    labels::checkPrinterStatus(porta); // a printer that cannot print stops the run before anything is sent or stamped
     const QString code = ResolucaoImpressora();
     const Layout layout = readLayout(idLayout, code);
     const QString statement = sql.isEmpty() ? layout.sql : sql;

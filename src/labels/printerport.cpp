@@ -3,6 +3,7 @@
 #include "data/settings.h"
 
 #include <QUrl>
+#include <QUrlQuery>
 
 #include <cups/cups.h>
 
@@ -80,6 +81,7 @@ PortTarget resolvePort(const QString &portName, OutputKind kind, const PortMap &
         t.kind = PortTarget::Kind::Network;
         t.host = url.host();
         t.port = quint16(url.port());
+        t.statusCheck = QUrlQuery(url).queryItemValue(QStringLiteral("status")) == QLatin1String("1");
         return t;
     }
     t.path = value;

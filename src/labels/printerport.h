@@ -8,6 +8,7 @@
 //   LPT1=/dev/usb/lp0            a device or file path
 //   COM1=/dev/ttyS0
 //   ZEBRA=tcp://10.0.0.5:9100    a network label printer's raw port
+//   ZEBRA=tcp://10.0.0.5:9100?status=1   the same, its status asked before a run
 // A name the section does not map is opened as a file of that name. "TSPRN"
 // (and "PRN" for GRF files) is a raw print job on the default destination of
 // the CUPS scheduler, so the printer gets the bytes unchanged.
@@ -31,6 +32,7 @@ struct PortTarget {
     QString path;   // File
     QString host;   // Network
     quint16 port = 0;
+    bool statusCheck = false; // Network: "?status=1", ask the printer's state before a run
 };
 
 // The operator's port names (upper case) and their targets, from the
