@@ -28,7 +28,7 @@ public:
         socklen_t len = sizeof addr;
         ::getsockname(fd_, reinterpret_cast<sockaddr *>(&addr), &len);
         port_ = ntohs(addr.sin_port);
-        ::listen(fd_, 8);
+        ::listen(fd_, SOMAXCONN);
         thread_ = std::thread([this] { serve(); });
     }
     ~PrinterListener()
