@@ -102,6 +102,10 @@ public:
     {
         QProcess p;
         p.setProcessChannelMode(QProcess::MergedChannels);
+        // The answers are read in English.
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C"));
+        p.setProcessEnvironment(env);
         arguments.prepend(socket());
         arguments.prepend(QStringLiteral("-h"));
         p.start(executable(program), arguments);
