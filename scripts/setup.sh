@@ -6,7 +6,7 @@ PACKAGES=(
   build-essential cmake ninja-build pkg-config
   qt6-base-dev qt6-base-dev-tools libgl-dev qt6-translations-l10n
   libsqlite3-dev sqlite3
-  libcups2-dev libzint-dev
+  libcups2-dev libzint-dev cups-daemon cups-client cups
   libgtest-dev libgmock-dev libzxing-dev poppler-utils
   clang libclang-rt-14-dev
   xvfb xauth fonts-dejavu-core

@@ -19,6 +19,7 @@ TDeploymentSettings loadDeploymentSettings(const QString &fileName)
     TDeploymentSettings s;
     s.FileName = fileName;
     s.DriverName = QStringLiteral("QOCI");
+    s.LabelCodePage = QStringLiteral("Windows-1252");
     if (!QFileInfo::exists(fileName))
         return s;
     QSettings ini(fileName, QSettings::IniFormat);
@@ -33,6 +34,9 @@ TDeploymentSettings loadDeploymentSettings(const QString &fileName)
     for (const QString &name : ini.childKeys())
         s.Ports.insert(name.trimmed().toUpper(), ini.value(name).toString());
     ini.endGroup();
+    const QString codePage = ini.value(QStringLiteral("Labels/CodePage")).toString().trimmed();
+    if (!codePage.isEmpty())
+        s.LabelCodePage = codePage;
     return s;
 }
 

@@ -9,6 +9,8 @@
 //   Error=...                WAV file played on errors (default beep when empty)
 //   [Ports]
 //   LPT1=/dev/usb/lp0        where a printer port name leads (see labels/printerport.h)
+//   [Labels]
+//   CodePage=Windows-1252    the ANSI code page of field-list label lines
 #include <QMap>
 #include <QString>
 
@@ -21,6 +23,7 @@ struct TDeploymentSettings {
     QString RolePassword; // never logged or shown
     QString ErrorSound;
     QMap<QString, QString> Ports; // port name (upper case) -> target
+    QString LabelCodePage;        // "Windows-1252" unless the file says otherwise
 };
 
 // The settings file: the environment variable when set, else the file beside the module.

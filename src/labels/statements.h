@@ -58,4 +58,21 @@ inline constexpr char Q_MarcaSegundaVia[] =
     "END IF;\n"
     "END;";
 
+// The fields of a field-list layout, record by record.
+inline constexpr char Q_Campos[] =
+    "SELECT /*PRG# 7570*/ R.ORDEM ORDEM_REGISTRO\n"
+    ", L.ID_LAYOUT_EXP_CAMPO\n"
+    ", L.ID_LAYOUT_EXP_REGISTRO\n"
+    ", L.ORDEM\n"
+    ", L.TIPO\n"
+    ", L.FORMATO\n"
+    ", L.TAMANHO\n"
+    ", L.CONTEUDO\n"
+    ", L.NOME\n"
+    "FROM VORPA_VEN.LAYOUT_EXP_CAMPO L,\n"
+    "VORPA_VEN.LAYOUT_EXP_REGISTRO R\n"
+    "WHERE L.ID_LAYOUT_EXP_REGISTRO = R.ID_LAYOUT_EXP_REGISTRO\n"
+    "AND R.ID_LAYOUT_EXP          = :ID_LAYOUT_EXP\n"
+    "ORDER BY R.ORDEM, L.ORDEM";
+
 } // namespace labelengine

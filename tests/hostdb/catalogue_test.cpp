@@ -8,6 +8,7 @@
 #include "forms/eartags/lotdetail/statements.h"
 #include "forms/eartags/statements.h"
 #include "hostdb/engine/routines.h"
+#include "labels/statements.h"
 
 #include <QCryptographicHash>
 #include <QDateTime>
@@ -205,20 +206,7 @@ QString pieceBandWrap(Session &s, const QString &statement, const std::vector<Bi
     return w;
 }
 
-const char *kCampos = R"SQL(SELECT /*PRG# 7570*/ R.ORDEM ORDEM_REGISTRO
-, L.ID_LAYOUT_EXP_CAMPO
-, L.ID_LAYOUT_EXP_REGISTRO
-, L.ORDEM
-, L.TIPO
-, L.FORMATO
-, L.TAMANHO
-, L.CONTEUDO
-, L.NOME
-FROM VORPA_VEN.LAYOUT_EXP_CAMPO L,
-VORPA_VEN.LAYOUT_EXP_REGISTRO R
-WHERE L.ID_LAYOUT_EXP_REGISTRO = R.ID_LAYOUT_EXP_REGISTRO
-AND R.ID_LAYOUT_EXP          = :ID_LAYOUT_EXP
-ORDER BY R.ORDEM, L.ORDEM)SQL";
+const char *kCampos = labelengine::Q_Campos;
 
 // MontaCampoLayout over every field of a field-list layout, then the FROM of
 // the composed statement. The column types come from the opened data statement.
@@ -333,27 +321,7 @@ end;)SQL";
     const QString sequencialAbate = str(lotdetail::registrationrules::Q_SequencialAbate);
     const QString validaIdade = str(lotdetail::registrationrules::Q_ValidaIdade);
     const QString existeAnomalia = str(lotdetail::classification::ExisteAnomalia);
-    const QString atualizaImpressao = R"SQL(BEGIN
-UPDATE VORPA_PEC.REGISTRO_ABATE
-SET SEGUNDA_VIA = 1,
-USUARIO_SEGUNDA_VIA = TRIM(USER) ,
-PROCEDENCIA_IMP_SEGUNDA_VIA = PROCEDENCIA_FINAL ,
-PROCEDENCIA_IMP_SEGUNDA_VIA_B = PROCEDENCIA_FINAL_B ,
-DATA_IMP_SEGUNDA_VIA          = SYSDATE
-WHERE SUBSTR(CRACHA,1,4) = SUBSTR(:CRACHA,1,4)
-AND DATA_ABATE     = :DATA_ABATE
-AND CODIGO_EMPRESA = :CODIGO_EMPRESA
-AND NVL(IMPRIMIU,0) = 1;
-IF SQL%NOTFOUND THEN
-UPDATE VORPA_PEC.REGISTRO_ABATE
-SET IMPRIMIU = 1 ,
-PROCEDENCIA_IMPRESSAO  = PROCEDENCIA_FINAL ,
-PROCEDENCIA_IMPRESSAO_B  = PROCEDENCIA_FINAL_B
-WHERE SUBSTR(CRACHA,1,4) = SUBSTR(:CRACHA,1,4)
-AND DATA_ABATE     = :DATA_ABATE
-AND CODIGO_EMPRESA = :CODIGO_EMPRESA;
-END IF;
-END;)SQL";
+    const QString atualizaImpressao = str(labelengine::Q_MarcaSegundaVia);
     // Statements run by more than one case.
     const QString sqlLotDetailQParametros = str(lotdetail::Q_Parametros);
     const QString sqlLotDetailQSiglaRastreabilidade = str(lotdetail::Q_SiglaRastreabilidade);
@@ -446,14 +414,8 @@ BEGIN
      WHERE ID_DIA    = :ID_DIA ;
 
 END;)SQL";
-    const QString sqlLabelPrinterResolution = R"SQL(select B.RESOLUCAO_IMPRESSORA_ZEBRA
-from vorpa_pcp.parametro_balanca b
-where b.codigo_empresa = VORPA.PKG_VORPA.Get_Empresa
-and b.estacao = :estacao)SQL";
-    const QString sqlLabelLayoutRead = R"SQL(SELECT L.SQL, L.LAYOUT_ETIQUETA, L.LAYOUT_ETIQUETA_300dpi, L.LAYOUT_ETIQUETA_600dpi
-FROM VORPA_VEN.LAYOUT_EXP L
-WHERE L.ID_LAYOUT_EXP = :ID_LAYOUT_EXP
-AND L.NOVO_LAYOUT = 1)SQL";
+    const QString sqlLabelPrinterResolution = str(labelengine::Q_Resolucao);
+    const QString sqlLabelLayoutRead = str(labelengine::Q_Layout);
     const QString sqlGrfDialogQExpGRF = R"SQL(SELECT
 EXG.ID_PACOTE_GRF
 FROM VORPA_VEN.LAYOUT_EXP_GRF EXG
@@ -874,18 +836,10 @@ end;)SQL", .binds = {{"p_id_registro_abate", 20.0}, {"banda", 1}},
                    {"DESTINO", "UNIÃO EUROPEIA"}, {"RAZAO_SOCIAL", "FRIGORÍFICO VALE DO CORRENTE LTDA"}, {"DESCRICAO_SEXO", "4D004100430048004F00"},
                    {"CODIGO_BARRAS", "2403050000111"}},
          .build = [](Session &s) { return layoutStatement(s, 1); }},
-        {.name = "LabelSetarDataUtilizacaoLayout", .sql = R"SQL(begin
-vorpa_ven.pkg_layout_exp.setar_data_utilizacao(:id_layout_exp);
-end;)SQL", .binds = {{"id_layout_exp", 1.0}},
+        {.name = "LabelSetarDataUtilizacaoLayout", .sql = str(labelengine::Q_DataUtilizacao), .binds = {{"id_layout_exp", 1.0}},
          .check = str("SELECT COUNT(*) N FROM VORPA_VEN.LAYOUT_EXP WHERE ID_LAYOUT_EXP = 1 AND DATA_UTILIZACAO > DATE '2024-03-05'"),
          .checkFirst = {{"N", 1}}, .routine = "VORPA_VEN.PKG_LAYOUT_EXP.SETAR_DATA_UTILIZACAO"},
-        {.name = "LabelAtualizaImpressaoFirstPrint", .sql = R"SQL(UPDATE VORPA_PEC.REGISTRO_ABATE
-SET IMPRIMIU = 1 ,
-PROCEDENCIA_IMPRESSAO   = PROCEDENCIA_FINAL ,
-PROCEDENCIA_IMPRESSAO_B = PROCEDENCIA_FINAL_B
-WHERE SUBSTR(CRACHA,1,4) = SUBSTR(:CRACHA,1,4)
-AND DATA_ABATE     = :DATA_ABATE
-AND CODIGO_EMPRESA = :CODIGO_EMPRESA)SQL",
+        {.name = "LabelAtualizaImpressaoFirstPrint", .sql = str(labelengine::Q_MarcaImpressao),
          .binds = {{"CRACHA", QStringLiteral("1009/9")}, {"DATA_ABATE", kDayTime.addDays(1)}, {"CODIGO_EMPRESA", 1.0}}, .rows = 1,
          .check = str("SELECT IMPRIMIU, PROCEDENCIA_IMPRESSAO, PROCEDENCIA_IMPRESSAO_B FROM VORPA_PEC.REGISTRO_ABATE WHERE ID_REGISTRO_ABATE = 261"),
          .checkFirst = {{"IMPRIMIU", 1}, {"PROCEDENCIA_IMPRESSAO", 1}, {"PROCEDENCIA_IMPRESSAO_B", 1}}},

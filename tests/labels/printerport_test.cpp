@@ -3,6 +3,8 @@
 // or refuses, and the operator's message for each failing step.
 #include "labels/printerport.h"
 
+#include "printerstandin.h"
+
 #include <gtest/gtest.h>
 
 #include <QByteArray>
@@ -26,6 +28,8 @@ using labels::OutputKind;
 using labels::PortMap;
 using labels::PortTarget;
 using labels::PrinterPort;
+using testsupport::PrinterListener;
+using testsupport::closedPort;
 
 namespace {
 
@@ -45,77 +49,6 @@ QByteArray contentOf(const QString &path)
     if (!f.open(QIODevice::ReadOnly))
         return "<missing>";
     return f.readAll();
-}
-
-// A network label printer: listens on 127.0.0.1 and keeps every connection's bytes.
-class PrinterListener {
-public:
-    PrinterListener()
-    {
-        fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in addr{};
-        addr.sin_family = AF_INET;
-        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        ::bind(fd_, reinterpret_cast<sockaddr *>(&addr), sizeof addr);
-        socklen_t len = sizeof addr;
-        ::getsockname(fd_, reinterpret_cast<sockaddr *>(&addr), &len);
-        port_ = ntohs(addr.sin_port);
-        ::listen(fd_, 8);
-        thread_ = std::thread([this] { serve(); });
-    }
-    ~PrinterListener()
-    {
-        stop_ = true;
-        ::shutdown(fd_, SHUT_RDWR);
-        ::close(fd_);
-        thread_.join();
-    }
-    quint16 port() const { return port_; }
-    // The connections received so far, each as the bytes it carried.
-    std::vector<QByteArray> connections()
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        return received_;
-    }
-
-private:
-    void serve()
-    {
-        while (!stop_) {
-            const int c = ::accept(fd_, nullptr, nullptr);
-            if (c < 0)
-                return;
-            QByteArray bytes;
-            char buffer[4096];
-            ssize_t n;
-            while ((n = ::read(c, buffer, sizeof buffer)) > 0)
-                bytes.append(buffer, n);
-            ::close(c);
-            std::lock_guard<std::mutex> lock(mutex_);
-            received_.push_back(bytes);
-        }
-    }
-
-    int fd_ = -1;
-    quint16 port_ = 0;
-    std::atomic<bool> stop_{false};
-    std::thread thread_;
-    std::mutex mutex_;
-    std::vector<QByteArray> received_;
-};
-
-// A free port nobody listens on.
-quint16 closedPort()
-{
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(fd, reinterpret_cast<sockaddr *>(&addr), sizeof addr);
-    socklen_t len = sizeof addr;
-    ::getsockname(fd, reinterpret_cast<sockaddr *>(&addr), &len);
-    ::close(fd);
-    return ntohs(addr.sin_port);
 }
 
 } // namespace

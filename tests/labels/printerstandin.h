@@ -1,0 +1,97 @@
+#pragma once
+// A network label printer stand-in for the tests: a TCP listener on
+// 127.0.0.1 that keeps the bytes of every connection it accepts.
+#include <QByteArray>
+
+#include <arpa/inet.h>
+#include <atomic>
+#include <chrono>
+#include <mutex>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+namespace testsupport {
+
+// A network label printer: listens on 127.0.0.1 and keeps every connection's bytes.
+class PrinterListener {
+public:
+    PrinterListener()
+    {
+        fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in addr{};
+        addr.sin_family = AF_INET;
+        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ::bind(fd_, reinterpret_cast<sockaddr *>(&addr), sizeof addr);
+        socklen_t len = sizeof addr;
+        ::getsockname(fd_, reinterpret_cast<sockaddr *>(&addr), &len);
+        port_ = ntohs(addr.sin_port);
+        ::listen(fd_, SOMAXCONN);
+        thread_ = std::thread([this] { serve(); });
+    }
+    ~PrinterListener()
+    {
+        stop_ = true;
+        ::shutdown(fd_, SHUT_RDWR);
+        ::close(fd_);
+        thread_.join();
+    }
+    quint16 port() const { return port_; }
+    // The connections received so far, each as the bytes it carried.
+    std::vector<QByteArray> connections()
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return received_;
+    }
+    // Waits until count connections have ended (or the time is up) and returns them.
+    std::vector<QByteArray> waitFor(size_t count, std::chrono::milliseconds within = std::chrono::seconds(30))
+    {
+        const auto until = std::chrono::steady_clock::now() + within;
+        while (connections().size() < count && std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        return connections();
+    }
+
+private:
+    void serve()
+    {
+        while (!stop_) {
+            const int c = ::accept(fd_, nullptr, nullptr);
+            if (c < 0)
+                return;
+            QByteArray bytes;
+            char buffer[4096];
+            ssize_t n;
+            while ((n = ::read(c, buffer, sizeof buffer)) > 0)
+                bytes.append(buffer, n);
+            ::close(c);
+            std::lock_guard<std::mutex> lock(mutex_);
+            received_.push_back(bytes);
+        }
+    }
+
+    int fd_ = -1;
+    quint16 port_ = 0;
+    std::atomic<bool> stop_{false};
+    std::thread thread_;
+    std::mutex mutex_;
+    std::vector<QByteArray> received_;
+};
+
+// A free port nobody listens on.
+inline quint16 closedPort()
+{
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::bind(fd, reinterpret_cast<sockaddr *>(&addr), sizeof addr);
+    socklen_t len = sizeof addr;
+    ::getsockname(fd, reinterpret_cast<sockaddr *>(&addr), &len);
+    ::close(fd);
+    return ntohs(addr.sin_port);
+}
+
+} // namespace testsupport
