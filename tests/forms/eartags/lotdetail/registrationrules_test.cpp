@@ -11,7 +11,9 @@
 #include "forms/eartags/lotdetail/statements.h"
 
 #include <QListWidget>
+#include <QCheckBox>
 #include <QPlainTextEdit>
+#include <QTableWidget>
 #include <QSqlDriver>
 
 using namespace lotdetailtest;
@@ -591,10 +593,20 @@ protected:
                 if (form->Actions()->item(i)->text() == actionName(*action))
                     form->Actions()->setCurrentRow(i);
             }
+            if (!correction.isEmpty()) {
+                // Typed into the value-to-write column of the breed's row.
+                form->ConflictsOnly()->setChecked(false);
+                QTableWidget *grid = form->Grid();
+                for (int row = 0; row < grid->rowCount(); ++row) {
+                    if (grid->item(row, 0) && grid->item(row, 0)->text() == QLatin1String("ID_RACA"))
+                        grid->item(row, form->NewColIdx())->setText(correction);
+                }
+            }
             return int(QDialog::Accepted);
         };
     }
     QStringList &dialogsShown() { return testsupport::ScreenTest::shown; }
+    QString correction;
     QStringList shownActions;
     QString shownError;
 };
@@ -613,6 +625,7 @@ TEST_F(ConflictTest, ARowAnotherConnectionChangedReachesTheConflictDialog)
         {"closed without a choice: everything pending is dropped", std::nullopt, {kGone}, 0, "M"},
         {"Cancelar drops the row's change", TReconcileAction::raCancel, {}, 0, "M"},
         {"Pular keeps it for the next apply", TReconcileAction::raSkip, {}, 1, "F"},
+        {"Corrigir without a correction keeps it too", TReconcileAction::raCorrect, {}, 1, "F"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -634,6 +647,8 @@ TEST_F(ConflictTest, ARowAnotherConnectionChangedReachesTheConflictDialog)
         if (c.action)
             EXPECT_EQ(shownError, kGone);
         EXPECT_EQ(d->cds_Brincos.ChangeCount(), c.pending);
+        if (c.action)
+            EXPECT_EQ(d->cds_Brincos.FieldByName(QStringLiteral("SEXO")).AsString(), c.sexoShown);
         EXPECT_EQ(stored(9001, "SEXO"), "M") << "nothing written over the other side's row";
         owner(QStringLiteral("UPDATE VORPA_PEC.REGISTRO_ABATE SET ID_REGISTRO_ABATE = 1 WHERE ID_REGISTRO_ABATE = 9001"));
         onModal = nullptr;
@@ -644,29 +659,50 @@ TEST_F(ConflictTest, ARowAnotherConnectionChangedReachesTheConflictDialog)
     }
 }
 
-TEST_F(ConflictTest, AMergeKeepsBothSidesWrites)
+TEST_F(ConflictTest, ALockedRowIsMergedCorrectedOrReadAgainAsTheOperatorChooses)
 {
     version(0);
-    auto d = openAt(kRegistro);
-    // The line classifies the carcass while the operator corrects the breed;
-    // the operator's update first meets a lock.
-    owner(QStringLiteral("UPDATE VORPA_PEC.REGISTRO_ABATE SET RESULTADO_CLASSIFICACAO = 'NE' WHERE ID_REGISTRO_ABATE = 1"));
-    set(*d, "ID_RACA", 3);
-    answer(TReconcileAction::raMerge);
-    fault(QStringLiteral("ORA-00054: resource busy and acquire with NOWAIT specified@text=UPDATE VORPA_PEC.REGISTRO_ABATE SET"));
-    // Only the first attempt meets the lock.
-    onModal = [this, inner = onModal](QDialog *dialog) {
-        fault(QString());
-        return inner(dialog);
+    const struct {
+        const char *name;
+        TReconcileAction action;
+        const char *breedStored;
+        const char *breedShown;
+    } cases[] = {
+        {"Juntar keeps both sides' writes", TReconcileAction::raMerge, "3", "3"},
+        {"Corrigir writes the operator's corrected value", TReconcileAction::raCorrect, "4", "4"},
+        {"Atualizar drops the change and shows the stored row", TReconcileAction::raRefresh, "1", "1"},
     };
-    post(*d);
-    EXPECT_TRUE(scripted.Messages().isEmpty());
-    EXPECT_EQ(dialogsShown(), QStringList({"TReconcileErrorForm"}));
-    EXPECT_TRUE(shownActions.contains(QStringLiteral("Juntar"))) << shownActions.join(',').toStdString();
-    EXPECT_EQ(shownError, "ORA-00054: resource busy and acquire with NOWAIT specified");
-    EXPECT_EQ(stored(kRegistro, "ID_RACA") + stored(kRegistro, "RESULTADO_CLASSIFICACAO"), "3NE");
-    EXPECT_EQ(d->cds_Brincos.ChangeCount(), 0);
-    EXPECT_EQ(d->cds_Brincos.FieldByName(QStringLiteral("RESULTADO_CLASSIFICACAO")).AsString(), "NE");
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        owner(QStringLiteral("UPDATE VORPA_PEC.REGISTRO_ABATE SET RESULTADO_CLASSIFICACAO = NULL, ID_RACA = 1 WHERE ID_REGISTRO_ABATE = 1"));
+        auto d = openAt(kRegistro);
+        // The line classifies the carcass while the operator corrects the
+        // breed; the operator's update first meets the line's lock.
+        owner(QStringLiteral("UPDATE VORPA_PEC.REGISTRO_ABATE SET RESULTADO_CLASSIFICACAO = 'NE' WHERE ID_REGISTRO_ABATE = 1"));
+        set(*d, "ID_RACA", 3);
+        correction = c.action == TReconcileAction::raCorrect ? QStringLiteral("4") : QString();
+        answer(c.action);
+        fault(QStringLiteral("ORA-00054: resource busy and acquire with NOWAIT specified@text=UPDATE VORPA_PEC.REGISTRO_ABATE SET"));
+        // The lock is gone once the operator has answered.
+        onModal = [this, inner = onModal](QDialog *dialog) {
+            fault(QString());
+            return inner(dialog);
+        };
+        post(*d);
+        EXPECT_TRUE(scripted.Messages().isEmpty());
+        EXPECT_EQ(dialogsShown(), QStringList({"TReconcileErrorForm"}));
+        EXPECT_EQ(shownActions, QStringList({"Pular", "Cancelar", "Corrigir", "Atualizar", "Juntar"}))
+            << "the line's classification is a conflicting value";
+        EXPECT_EQ(shownError, "ORA-00054: resource busy and acquire with NOWAIT specified");
+        EXPECT_EQ(stored(kRegistro, "ID_RACA"), c.breedStored);
+        EXPECT_EQ(stored(kRegistro, "RESULTADO_CLASSIFICACAO"), "NE") << "the line's write is never lost";
+        EXPECT_EQ(d->cds_Brincos.ChangeCount(), 0);
+        EXPECT_EQ(d->cds_Brincos.FieldByName(QStringLiteral("ID_RACA")).AsString(), c.breedShown);
+        EXPECT_EQ(d->cds_Brincos.FieldByName(QStringLiteral("RESULTADO_CLASSIFICACAO")).AsString(), "NE");
+        onModal = nullptr;
+        d.reset();
+        browser.reset();
+    }
 }
 
 } // namespace
