@@ -1,26 +1,12 @@
 #include "forms/eartags/lotdetail/classification.h"
 
 #include "data/dataset/query.h"
+#include "forms/eartags/lotdetail/binds.h"
 #include "forms/eartags/lotdetail/statements.h"
 
 namespace lotdetail {
 
 namespace {
-
-void setText(TQuery &q, const char *name, const QString &value)
-{
-    TParam &p = q.ParamByName(QLatin1String(name));
-    p.DataType = TFieldType::ftString;
-    // The database takes the empty text for null; bind it typed.
-    p.SetValue(value.isEmpty() ? QVariant() : QVariant(value));
-}
-
-void setFloat(TQuery &q, const char *name, double value)
-{
-    TParam &p = q.ParamByName(QLatin1String(name));
-    p.DataType = TFieldType::ftFloat;
-    p.SetAsFloat(value);
-}
 
 // Before the edit the field held a value, and it is another one now.
 bool textChanged(const TField &f)
@@ -59,11 +45,11 @@ QVariant Classification::BuscaResultadoMotivo(TDataSet &historicoAnomalia, doubl
     TQuery q(QStringLiteral("Q_BuscaResultadoMotivo"));
     q.ConnectionName = connectionName_;
     q.SetSQL(QString::fromUtf8(classification::BuscaResultadoMotivo));
-    setFloat(q, "id_lote_abate", idLoteAbate);
-    setText(q, "motivo", motivo);
-    setFloat(q, "id_registro_abate", idRegistroAbate);
-    setText(q, "ponto_controle", pontoControle.toString());
-    setText(q, "banda", banda);
+    bindNumber(q, "id_lote_abate", idLoteAbate);
+    bindText(q, "motivo", motivo);
+    bindNumber(q, "id_registro_abate", idRegistroAbate);
+    bindText(q, "ponto_controle", pontoControle.toString());
+    bindText(q, "banda", banda);
     q.Open();
 
     const bool found = !q.IsEmpty();
@@ -93,9 +79,9 @@ bool Classification::ExisteAnomalia(const QString &motivo, const QString &banda,
     TQuery q(QStringLiteral("Q_ExisteAnomalia"));
     q.ConnectionName = connectionName_;
     q.SetSQL(QString::fromUtf8(classification::ExisteAnomalia));
-    setFloat(q, "id_registro_abate", idRegistroAbate);
-    setText(q, "motivo", motivo);
-    setText(q, "banda", banda);
+    bindNumber(q, "id_registro_abate", idRegistroAbate);
+    bindText(q, "motivo", motivo);
+    bindText(q, "banda", banda);
     q.Open();
     return !q.IsEmpty();
 }
@@ -107,10 +93,10 @@ void Classification::runAnomalyBlock(const char *oneBand, const char *allBands, 
     TQuery q;
     q.ConnectionName = connectionName_;
     q.SetSQL(QString::fromUtf8(everyBand ? allBands : oneBand));
-    setFloat(q, "id_registro_abate", idRegistroAbate);
-    setText(q, "motivo_desclassificacao", motivo);
+    bindNumber(q, "id_registro_abate", idRegistroAbate);
+    bindText(q, "motivo_desclassificacao", motivo);
     if (!everyBand)
-        setText(q, "banda", banda);
+        bindText(q, "banda", banda);
     q.ExecSQL();
 }
 
@@ -132,11 +118,11 @@ void Classification::InsereAnomalia(double idRegistroAbate, const QString &resul
     TQuery q(QStringLiteral("Q_InsereAnomalia"));
     q.ConnectionName = connectionName_;
     q.SetSQL(QString::fromUtf8(classification::Q_InsereAnomalia));
-    setFloat(q, "id_registro_abate", idRegistroAbate);
-    setText(q, "resultado_classificacao", resultadoClassificacao);
-    setText(q, "motivo_desclassificacao", motivo);
-    setText(q, "ponto_controle", pontoControle);
-    setText(q, "banda", banda);
+    bindNumber(q, "id_registro_abate", idRegistroAbate);
+    bindText(q, "resultado_classificacao", resultadoClassificacao);
+    bindText(q, "motivo_desclassificacao", motivo);
+    bindText(q, "ponto_controle", pontoControle);
+    bindText(q, "banda", banda);
     q.ExecSQL();
 }
 
@@ -145,8 +131,8 @@ void Classification::AtualizaMotivoRegistroAbate(const QString &motivo, double i
     TQuery q;
     q.ConnectionName = connectionName_;
     q.SetSQL(QString::fromUtf8(classification::AtualizaMotivoRegistroAbate));
-    setText(q, "motivo_desclassificacao", motivo);
-    setFloat(q, "id_registro_abate", idRegistroAbate);
+    bindText(q, "motivo_desclassificacao", motivo);
+    bindNumber(q, "id_registro_abate", idRegistroAbate);
     q.ExecSQL();
 }
 
@@ -155,8 +141,8 @@ std::optional<MotiveRule> Classification::motiveRule(const QString &siglaDestino
     TQuery q(QStringLiteral("Q_MotivoDesclassifica"));
     q.ConnectionName = connectionName_;
     q.SetSQL(QString::fromUtf8(Q_MotivoDesclassifica));
-    setText(q, "sigla_destino", siglaDestino);
-    setText(q, "sigla_motivo", siglaMotivo);
+    bindText(q, "sigla_destino", siglaDestino);
+    bindText(q, "sigla_motivo", siglaMotivo);
     q.Open();
     if (q.IsEmpty())
         return std::nullopt;

@@ -1,6 +1,7 @@
 #include "forms/eartags/lotdetail/diaverification.h"
 
 #include "data/dataset/query.h"
+#include "forms/eartags/lotdetail/binds.h"
 #include "forms/eartags/lotdetail/statements.h"
 
 namespace lotdetail {
@@ -11,28 +12,6 @@ const QString kMotivoDia = QStringLiteral("B#D.I.A.");
 const QString kMotivoSexo = QStringLiteral("S#D.I.A.");
 const QString kMotivoIdade = QStringLiteral("I#D.I.A.");
 const QString kMotivoRaca = QStringLiteral("R#D.I.A.");
-
-void setText(TQuery &q, const char *name, const QString &value)
-{
-    TParam &p = q.ParamByName(QLatin1String(name));
-    p.DataType = TFieldType::ftString;
-    // The database takes the empty text for null; bind it typed.
-    p.SetValue(value.isEmpty() ? QVariant() : QVariant(value));
-}
-
-void setFloat(TQuery &q, const char *name, const QVariant &value)
-{
-    TParam &p = q.ParamByName(QLatin1String(name));
-    p.DataType = TFieldType::ftFloat;
-    p.SetValue(value.isNull() ? QVariant() : QVariant(value.toDouble()));
-}
-
-void setDateTime(TQuery &q, const char *name, const QVariant &value)
-{
-    TParam &p = q.ParamByName(QLatin1String(name));
-    p.DataType = TFieldType::ftTimeStamp;
-    p.SetValue(value.isNull() ? QVariant() : QVariant(value.toDateTime()));
-}
 
 QString text(const TDataSet &d, const char *field)
 {
@@ -78,8 +57,8 @@ std::optional<QString> DiaVerification::Verifica(const TDataSet &registros, doub
     TQuery q(QStringLiteral("Q_VerificaDia"));
     q.ConnectionName = connectionName_;
     q.SetSQL(QString::fromUtf8(diaverification::Q_VerificaDia));
-    setText(q, "DIA", text(registros, "NUMERO_DIA"));
-    setFloat(q, "LOTE", idLoteAbate);
+    bindText(q, "DIA", text(registros, "NUMERO_DIA"));
+    bindNumber(q, "LOTE", idLoteAbate);
     q.Open();
 
     Dia dia;
@@ -122,12 +101,12 @@ std::optional<QString> DiaVerification::duplicateOf(const TDataSet &registros, c
     TQuery q(QStringLiteral("Q_RegistroAbate"));
     q.ConnectionName = connectionName_;
     q.SetSQL(QString::fromUtf8(diaverification::Q_RegistroAbate));
-    setText(q, "TIPO", byDia ? QStringLiteral("DIA") : QStringLiteral("BRINCO"));
-    setFloat(q, "ID_DIA", byDia ? dia.idDia : QVariant());
-    setText(q, "NUMERO_BRINCO", byDia ? QString() : brinco.AsString());
-    setDateTime(q, "DATA_ABATE", registros.FieldByName(QStringLiteral("DATA_ABATE")).Value());
+    bindText(q, "TIPO", byDia ? QStringLiteral("DIA") : QStringLiteral("BRINCO"));
+    bindNumber(q, "ID_DIA", byDia ? dia.idDia : QVariant());
+    bindText(q, "NUMERO_BRINCO", byDia ? QString() : brinco.AsString());
+    bindTimeStamp(q, "DATA_ABATE", registros.FieldByName(QStringLiteral("DATA_ABATE")).Value());
     // A row without its key yet is compared with every stored one.
-    setFloat(q, "ID_REGISTRO_ABATE", number(registros.FieldByName(QStringLiteral("ID_REGISTRO_ABATE")).Value()));
+    bindNumber(q, "ID_REGISTRO_ABATE", number(registros.FieldByName(QStringLiteral("ID_REGISTRO_ABATE")).Value()));
     q.Open();
     if (q.IsEmpty())
         return std::nullopt;
@@ -144,8 +123,8 @@ double DiaVerification::ageClassOf(const Dia &dia) const
     TParam &mes = q.ParamByName(QStringLiteral("MES"));
     mes.DataType = TFieldType::ftInteger;
     mes.SetAsInteger(1);
-    setFloat(q, "IDADE_MESES", dia.idadeMeses);
-    setFloat(q, "CODIGO_IDADE", QVariant());
+    bindNumber(q, "IDADE_MESES", dia.idadeMeses);
+    bindNumber(q, "CODIGO_IDADE", QVariant());
     q.Open();
     return q.IsEmpty() ? 0.0 : number(q.FieldByName(QStringLiteral("ID_IDADE")).Value());
 }
@@ -158,7 +137,7 @@ bool DiaVerification::Grava(TDataSet &registros)
     TQuery history(QStringLiteral("Q_VerificaDesclassificacao"));
     history.ConnectionName = connectionName_;
     history.SetSQL(QString::fromUtf8(diaverification::Q_VerificaDesclassificacao));
-    setFloat(history, "id_registro_abate", key);
+    bindNumber(history, "id_registro_abate", key);
     history.Open();
 
     bool inserted = false;
@@ -220,13 +199,13 @@ bool DiaVerification::ExcedeQuantidadeGTA(const QString &tipo, const TDataSet &r
     TQuery gta(QStringLiteral("Q_Gta"));
     gta.ConnectionName = connectionName_;
     gta.SetSQL(QString::fromUtf8(diaverification::Q_Gta));
-    setFloat(gta, "ID_LOTE_ABATE", lote);
+    bindNumber(gta, "ID_LOTE_ABATE", lote);
     gta.Open();
 
     TQuery abatidos(QStringLiteral("Q_FaixaAnimaisAbatidos"));
     abatidos.ConnectionName = connectionName_;
     abatidos.SetSQL(QString::fromUtf8(diaverification::Q_FaixaAnimaisAbatidos));
-    setFloat(abatidos, "ID_LOTE_ABATE", lote);
+    bindNumber(abatidos, "ID_LOTE_ABATE", lote);
     abatidos.Open();
 
     // The stored count holds this animal already when its stored sex is the same.

@@ -3,36 +3,12 @@
 #include "data/dataset/dataset.h"
 #include "data/dataset/query.h"
 #include "data/helpers.h"
+#include "forms/eartags/lotdetail/binds.h"
 #include "forms/eartags/lotdetail/statements.h"
 
 namespace lotdetail {
 
 namespace {
-
-void setText(TQuery &q, const char *name, const QString &value)
-{
-    TParam &p = q.ParamByName(QLatin1String(name));
-    p.DataType = TFieldType::ftString;
-    // The database takes the empty text for null; bind it typed.
-    p.SetValue(value.isEmpty() ? QVariant() : QVariant(value));
-}
-
-void setNumber(TQuery &q, const char *name, const QVariant &value)
-{
-    TParam &p = q.ParamByName(QLatin1String(name));
-    p.DataType = TFieldType::ftFloat;
-    if (value.isNull())
-        p.SetValue(QVariant());
-    else
-        p.SetAsFloat(value.toDouble());
-}
-
-void setInteger(TQuery &q, const char *name, qint64 value)
-{
-    TParam &p = q.ParamByName(QLatin1String(name));
-    p.DataType = TFieldType::ftInteger;
-    p.SetValue(value);
-}
 
 // Empty text and Null are the same value here.
 bool sameValue(const QVariant &a, const QVariant &b)
@@ -221,7 +197,7 @@ void RegistrationRules::NovoRegistro(TDataSet &registros, const LotRow &lot, con
     q.SetSQL(QString::fromUtf8(registrationrules::Q_SequencialAbate));
     q.ParamByName(QStringLiteral("DATA")).DataType = TFieldType::ftDate;
     q.ParamByName(QStringLiteral("DATA")).SetAsDateOrNull(slaughterDate);
-    setNumber(q, "CODIGO_EMPRESA", sequenceCompany);
+    bindNumber(q, "CODIGO_EMPRESA", sequenceCompany);
     q.Open();
 
     registros.FieldByName(QStringLiteral("ID_REGISTRO_ABATE"))
@@ -241,7 +217,7 @@ std::optional<QVariant> RegistrationRules::ChaveDia(const QString &numeroDia) co
     TQuery q(QStringLiteral("Q_ChaveDia"));
     q.ConnectionName = connectionName_;
     q.SetSQL(QString::fromUtf8(registrationrules::ChaveDia));
-    setText(q, "NUMERO_DIA", numeroDia);
+    bindText(q, "NUMERO_DIA", numeroDia);
     q.Open();
     if (q.IsEmpty())
         return std::nullopt;
@@ -253,7 +229,7 @@ RegistrationRules::Disqualification RegistrationRules::Desclassificacao(const QV
     TQuery q(QStringLiteral("Q_Desclassificacao"));
     q.ConnectionName = connectionName_;
     q.SetSQL(QString::fromUtf8(registrationrules::Q_Desclassificacao));
-    setNumber(q, "id_tipificacao_gado", sameValue(idTipificacao, QVariant()) ? QVariant() : idTipificacao);
+    bindNumber(q, "id_tipificacao_gado", sameValue(idTipificacao, QVariant()) ? QVariant() : idTipificacao);
     q.Open();
     Disqualification d;
     if (q.IsEmpty())
@@ -269,7 +245,7 @@ QString RegistrationRules::SiglaDestino(const QVariant &idDestinoAbate) const
     TQuery q(QStringLiteral("Q_Destino"));
     q.ConnectionName = connectionName_;
     q.SetSQL(QString::fromUtf8(registrationrules::Q_Destino));
-    setNumber(q, "id_destino_abate", sameValue(idDestinoAbate, QVariant()) ? QVariant() : idDestinoAbate);
+    bindNumber(q, "id_destino_abate", sameValue(idDestinoAbate, QVariant()) ? QVariant() : idDestinoAbate);
     q.Open();
     return q.IsEmpty() ? QString() : q.FieldByName(QStringLiteral("SIGLA")).AsString();
 }
@@ -286,8 +262,8 @@ void RegistrationRules::AtualizaPesagem(bool bandB, qint64 idTipificacao, qint64
     TQuery q(QStringLiteral("Q_Pesagem"));
     q.ConnectionName = connectionName_;
     q.SetSQL(QString::fromUtf8(bandB ? registrationrules::PesagemBandaB : registrationrules::PesagemBandaA));
-    setInteger(q, bandB ? "ID_TIPIFICACAO_GADO_B" : "ID_TIPIFICACAO_GADO", idTipificacao);
-    setInteger(q, "ID_CARCACA_PESAGEM", idCarcacaPesagem);
+    bindInteger(q, bandB ? "ID_TIPIFICACAO_GADO_B" : "ID_TIPIFICACAO_GADO", idTipificacao);
+    bindInteger(q, "ID_CARCACA_PESAGEM", idCarcacaPesagem);
     q.ExecSQL();
 }
 
@@ -296,8 +272,8 @@ bool RegistrationRules::IdadePermitida(const QVariant &idEspecie, const QVariant
     TQuery q(QStringLiteral("Q_ValidaIdade"));
     q.ConnectionName = connectionName_;
     q.SetSQL(QString::fromUtf8(registrationrules::Q_ValidaIdade));
-    setNumber(q, "id_especie", idEspecie);
-    setNumber(q, "id_idade", idIdade);
+    bindNumber(q, "id_especie", idEspecie);
+    bindNumber(q, "id_idade", idIdade);
     q.Open();
     return !q.IsEmpty();
 }
@@ -307,9 +283,9 @@ void RegistrationRules::VerificaCronologia(double idDia, const QString &brinco, 
     TQuery q(QStringLiteral("Q_VerificaCronologia"));
     q.ConnectionName = connectionName_;
     q.SetSQL(QString::fromUtf8(registrationrules::Q_VerificaCronologia));
-    setNumber(q, "DIA", idDia);
-    setText(q, "NUMERO_BRINCO", brinco);
-    setNumber(q, "ID_LOTE_ABATE", idLoteAbate);
+    bindNumber(q, "DIA", idDia);
+    bindText(q, "NUMERO_BRINCO", brinco);
+    bindNumber(q, "ID_LOTE_ABATE", idLoteAbate);
     q.ExecSQL();
 }
 
@@ -318,7 +294,7 @@ void RegistrationRules::ClassificaPH(double idRegistroAbate) const
     TQuery q(QStringLiteral("Q_ClassificaPH"));
     q.ConnectionName = connectionName_;
     q.SetSQL(QString::fromUtf8(registrationrules::ClassificaPH));
-    setNumber(q, "id_registro_abate", idRegistroAbate);
+    bindNumber(q, "id_registro_abate", idRegistroAbate);
     q.ExecSQL();
 }
 
