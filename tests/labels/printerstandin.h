@@ -1,6 +1,7 @@
 #pragma once
 // A network label printer stand-in for the tests: a TCP listener on
-// 127.0.0.1 that keeps the bytes of every connection it accepts.
+// 127.0.0.1 that keeps the bytes of every connection it accepts and, when
+// told to, answers a host status request (~HS), keeps silent or hangs up.
 #include <QByteArray>
 
 #include <arpa/inet.h>
@@ -8,6 +9,7 @@
 #include <chrono>
 #include <mutex>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <thread>
 #include <unistd.h>
@@ -18,7 +20,12 @@ namespace testsupport {
 // A network label printer: listens on 127.0.0.1 and keeps every connection's bytes.
 class PrinterListener {
 public:
-    PrinterListener()
+    // What it does once a connection asked for the host status: nothing
+    // special (Record), send the answer, keep silent, or hang up.
+    enum class Behaviour { Record, Answer, Silent, HangUp };
+
+    explicit PrinterListener(Behaviour behaviour = Behaviour::Record, QByteArray answer = {})
+        : behaviour_(behaviour), answer_(std::move(answer))
     {
         fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
         sockaddr_in addr{};
@@ -62,16 +69,35 @@ private:
             if (c < 0)
                 return;
             QByteArray bytes;
+            bool asked = false;
             char buffer[4096];
-            ssize_t n;
-            while ((n = ::read(c, buffer, sizeof buffer)) > 0)
+            for (;;) {
+                pollfd p{c, POLLIN, 0};
+                if (::poll(&p, 1, 50) == 0) {
+                    if (stop_)
+                        break;
+                    continue;
+                }
+                const ssize_t n = ::read(c, buffer, sizeof buffer);
+                if (n <= 0)
+                    break;
                 bytes.append(buffer, n);
+                if (behaviour_ != Behaviour::Record && !asked && bytes.contains("~HS")) {
+                    asked = true;
+                    if (behaviour_ == Behaviour::HangUp)
+                        break;
+                    if (behaviour_ == Behaviour::Answer)
+                        ::send(c, answer_.constData(), size_t(answer_.size()), MSG_NOSIGNAL);
+                }
+            }
             ::close(c);
             std::lock_guard<std::mutex> lock(mutex_);
             received_.push_back(bytes);
         }
     }
 
+    Behaviour behaviour_;
+    QByteArray answer_;
     int fd_ = -1;
     quint16 port_ = 0;
     std::atomic<bool> stop_{false};
