@@ -3,6 +3,7 @@
 #include "operations.h"
 
 #include "forms/base/dbgrid.h"
+#include "forms/base/vpfiltro.h"
 #include "forms/eartags/f_manutencaobrincos.h"
 #include "forms/eartags/lotdetail/f_manutencaobrincosdetalhe.h"
 
@@ -12,10 +13,10 @@ namespace operations {
 
 namespace {
 
-// What a reopening of the registrations costs: the registrations (a second
-// batch with 500 rows) and, for the first row and then the located one, its
-// anomalies, occurrences and occurrence codes.
-constexpr int kReopenAndLocate = 2 + 3 + 3;
+// What a reopening of the registrations costs: the registrations and, for
+// the first row and then the located one, its anomalies, occurrences and
+// occurrence codes.
+constexpr int kReopenAndLocate = 1 + 3 + 3;
 // The browser's lots read again, with its check of the day.
 constexpr int kLotsAgain = 2;
 
@@ -46,9 +47,12 @@ void movesRows(TGlobal_Library &lib, const Day &day, std::vector<Row> &rows)
     const qint64 gone = detail.registrations.CurrentKey();
     hostdb::Session::open(day.path)->execute(
         QStringLiteral("UPDATE VORPA_PEC.REGISTRO_ABATE SET ID_CARCACA_PESAGEM = NULL WHERE ID_REGISTRO_ABATE = %1").arg(gone));
+    detail.cds_Brincos.Close();
+    detail.cds_Brincos.Open();
+    detail.cds_Brincos.Locate(QStringLiteral("ID_REGISTRO_ABATE"), double(gone));
     // The next row's lists as it takes the deleted one's place, the delete,
     // the reopening at the first row, the lots.
-    rows.push_back(measure(db, QStringLiteral("moves: delete one registration") + size, 3 + 1 + 2 + 3 + kLotsAgain,
+    rows.push_back(measure(db, QStringLiteral("moves: delete one registration") + size, 3 + 1 + 1 + 3 + kLotsAgain,
                            [&] { detail.b_ExcluiClick(); }));
 
     detail.cxGridGTA->FocusDisplayRow(10);
@@ -67,12 +71,17 @@ void movesRows(TGlobal_Library &lib, const Day &day, std::vector<Row> &rows)
         detail.cds_Brincos.FieldByName(QStringLiteral("ETIQUETA")).SetValue(1);
         detail.cds_Brincos.Post();
     }
+    // None of them holds the copied occurrence yet: every one gets a copy.
+    hostdb::Session::open(day.path)->execute(
+        QStringLiteral("DELETE FROM VORPA_PEC.REGISTRO_ABATE_OCORRENCIA WHERE ID_OCORRENCIA_QUALIDADE = 2 AND BANDA = 'AB' "
+                       "AND ID_REGISTRO_ABATE IN (SELECT ID_REGISTRO_ABATE FROM VORPA_PEC.REGISTRO_ABATE WHERE ID_LOTE_ABATE = %1)")
+            .arg(detail.registrations.Lot()));
     detail.cxGridGTA->FocusDisplayRow(0);
-    // The operator's row: key and insert. Each of the other 99: the move
-    // (anomalies, occurrences, codes), the key, the insert, the reload
-    // (occurrences, codes); the move back (the same three).
+    // The operator's row: key and insert. Each marked row, its own too: the
+    // move (anomalies, occurrences, codes); each of the other 99: the key,
+    // the insert, the reload (occurrences, codes); the move back.
     rows.push_back(measure(db, QStringLiteral("occurrences: copy to 100 marked registrations") + size,
-                           2 + 99 * (3 + 2 + 2) + 3, [&] {
+                           2 + 100 * 3 + 99 * (2 + 2) + 3, [&] {
                                detail.btnInserirOcorrenciasClick();
                                detail.cds_OcorrenciaQualidade.FieldByName(QStringLiteral("ID_OCORRENCIA_QUALIDADE")).SetValue(2);
                                detail.cds_OcorrenciaQualidade.FieldByName(QStringLiteral("BANDA")).SetValue(QStringLiteral("AB"));
