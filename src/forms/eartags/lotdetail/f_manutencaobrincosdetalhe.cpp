@@ -103,6 +103,7 @@ TF_ManutencaoBrincosDetalhe::TF_ManutencaoBrincosDetalhe(LotContext &context, QW
 
     // Client area 990 x 615 under the strip; the width follows the rights on show.
     resize(990, 615 + Panel_ToolBar->sizeHint().height());
+    wireMoveAndOccurrenceButtons();
 }
 
 TF_ManutencaoBrincosDetalhe::~TF_ManutencaoBrincosDetalhe()
@@ -114,6 +115,7 @@ TF_ManutencaoBrincosDetalhe::~TF_ManutencaoBrincosDetalhe()
     cds_Brincos.AfterPost = nullptr;
     cds_Brincos.AfterInsert = nullptr;
     cds_Brincos.OnReconcileError = nullptr;
+    unwireMoveAndOccurrenceEvents();
 }
 
 void TF_ManutencaoBrincosDetalhe::buildHeader(QWidget *parent)

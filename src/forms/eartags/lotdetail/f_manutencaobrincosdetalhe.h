@@ -11,6 +11,7 @@
 #include "forms/eartags/lotdetail/registrationcatalogues.h"
 #include "forms/eartags/lotdetail/registrationlist.h"
 #include "forms/eartags/lotdetail/registrationrules.h"
+#include "forms/eartags/lotdetail/sequencemoves.h"
 #include "forms/eartags/lotdetail/traceabilitycodes.h"
 
 class LotContext;
@@ -163,6 +164,41 @@ public:
     void RecarregaAnomalias();
 
     LotContext &Context() const { return context_; }
+
+    // Sequence moves, removal from the lot and the quality occurrences.
+    lotdetail::SequenceMoves sequenceMoves;
+    TQuery &Q_AdiantaSequencia = sequenceMoves.Q_AdiantaSequencia;
+    TQuery &Q_RetardaSequencia = sequenceMoves.Q_RetardaSequencia;
+    // The occurrence save in progress is an insert.
+    bool vModoInsert = false;
+    void b_AdiantaSeqClick();
+    void b_RetardaSeqClick();
+    void b_ExcluiClick();
+    void cds_BrincosBeforeDelete(TDataSet &DataSet);
+    void cds_BrincosAfterDelete(TDataSet &DataSet);
+    void btnInserirOcorrenciasClick();
+    void btnSalvarOcorrenciaClick();
+    void btnExcluirOcorrenciasClick();
+    void cds_OcorrenciaQualidadeAfterInsert(TDataSet &DataSet);
+    void cds_OcorrenciaQualidadeBeforePost(TDataSet &DataSet);
+    void cds_OcorrenciaQualidadeAfterPost(TDataSet &DataSet);
+    void cds_OcorrenciaQualidadeAfterCancel(TDataSet &DataSet);
+    void cds_OcorrenciaQualidadeAfterDelete(TDataSet &DataSet);
+    // The current registration's occurrences, then the occurrence codes.
+    void RecarregaOcorrencias();
+    // The marked registrations' keys, in display order.
+    QList<qint64> markedRegistrations() const;
+    void wireMoveAndOccurrenceButtons();
+    void unwireMoveAndOccurrenceEvents();
+    void moveSequence(lotdetail::SequenceMove move);
+    // Posts a pending registration edit with the full rules; false when the
+    // post was refused or its write did not happen.
+    bool postPendingRegistration();
+    void occurrenceLoopStarts(const char *text);
+    void occurrenceLoopStep();
+    void occurrenceLoopEnds(double backTo);
+    void copyOccurrenceToMarked();
+    void deleteOccurrenceFromMarked();
 
 protected:
     void FormCreate() override;

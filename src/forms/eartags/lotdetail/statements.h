@@ -622,3 +622,21 @@ order by coluna,motivo_desclassificacao)SQL";
 
 } // namespace diaverification
 } // namespace lotdetail
+
+// ---------------------------------------------------------------------------
+// Slaughter sequence moves: the host package renumbers and commits.
+namespace lotdetail {
+namespace sequencemoves {
+
+inline constexpr char Q_AdiantaSequencia[] = "BEGIN\n"
+                                             "   VORPA_PEC.PKG_REGISTRO_ABATE.ADIANTA_SEQUENCIA(:ID_REGISTRO_ABATE, :DATA, :CODIGO_EMPRESA, :ID_LOTE_ABATE);\n"
+                                             "   COMMIT;\n"
+                                             "END;";
+
+inline constexpr char Q_RetardaSequencia[] = "BEGIN\n"
+                                             "   VORPA_PEC.PKG_REGISTRO_ABATE.RETARDA_SEQUENCIA(:ID_REGISTRO_ABATE, :DATA, :CODIGO_EMPRESA, :ID_LOTE_ABATE);\n"
+                                             "   COMMIT;\n"
+                                             "END;";
+
+} // namespace sequencemoves
+} // namespace lotdetail
