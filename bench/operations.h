@@ -44,5 +44,6 @@ void print(const std::vector<Row> &rows);
 void browserRows(TGlobal_Library &lib, const Day &day, std::vector<Row> &rows);
 void lotDetailRows(TGlobal_Library &lib, const Day &day, std::vector<Row> &rows);
 void registrationRows(TGlobal_Library &lib, const Day &day, std::vector<Row> &rows);
+void anomalyRows(TGlobal_Library &lib, const Day &day, std::vector<Row> &rows);
 
 } // namespace operations
