@@ -418,10 +418,11 @@ TEST_F(AnomalyTest, TheMotiveSearchNeedsAControlPoint)
 {
     auto d = openAt(1);
     add(*d, "", "AB", "");
+    const qsizetype modals = testsupport::ScreenTest::shown.size();
     scripted.Expect(TMessageKind::MessageDlg);
     guarded([&] { d->cxGrid1MotivoButtonClick(); });
     EXPECT_EQ(shownTexts(), QStringList{QStringLiteral("É Necessário informar o ponto de controle!")});
-    EXPECT_TRUE(testsupport::ScreenTest::shown.isEmpty()) << "no search opened";
+    EXPECT_EQ(testsupport::ScreenTest::shown.size(), modals) << "no search opened";
 }
 
 TEST_F(AnomalyTest, VisibilityLinesOfEachControlPoint)
