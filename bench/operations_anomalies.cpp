@@ -4,6 +4,7 @@
 #include "operations.h"
 
 #include "forms/base/dbgrid.h"
+#include "forms/base/vpfiltro.h"
 #include "forms/eartags/f_manutencaobrincos.h"
 #include "forms/eartags/lotdetail/f_manutencaobrincosdetalhe.h"
 
@@ -13,8 +14,10 @@ namespace {
 
 // The checks of a save: the motive's result, its activity (with the point's
 // visibility), the duplicate, the visibility class, the condemnation query
-// (the carcass is typified); then the apply, the governing motive and its write.
-constexpr int kSave = 5 + 3;
+// (the carcass is typified); then the apply, the D.I.A. verification of
+// traceability version 2 (the D.I.A. and the anomaly history), the governing
+// motive and its write.
+constexpr int kSave = 5 + 1 + 2 + 2;
 // A move of the registration grid: the row's anomalies, occurrences and occurrence codes.
 constexpr int kMove = 3;
 // Each copy: the move, the new row's key, its save.
@@ -76,7 +79,8 @@ void anomalyRows(TGlobal_Library &lib, const Day &day, std::vector<Row> &rows)
                                [&] { add(detail, "FIN", c.motivo); }));
         if (c.marked != 100)
             continue;
-        // Each marked registration: the move, then the removal.
+        // Each marked registration: the move, then the removal of the copied motive.
+        detail.cds_HistoricoAnomalia.Locate(QStringLiteral("MOTIVO_DESCLASSIFICACAO"), QLatin1String(c.motivo));
         rows.push_back(measure(db, QStringLiteral("anomalies: remove from 100 marked") + size,
                                100 * (kMove + kRemoval), [&] { detail.b_excluiAnomaliaClick(); }));
     }
