@@ -204,6 +204,17 @@ TEST_F(AnomalyTest, ASaveStoresTheRowAndTheGoverningMotive)
     EXPECT_TRUE(d->Panel2->isEnabled());
 }
 
+TEST_F(AnomalyTest, WithTheDiaChecksASaveStillStoresOnce)
+{
+    version(2);
+    auto d = openAt(1);
+    add(*d, "FIN", "A", "PESO");
+    save(*d);
+    EXPECT_TRUE(scripted.Messages().isEmpty()) << shownTexts().join(QLatin1Char('/')).toStdString();
+    EXPECT_EQ(anomalies(1), QStringList{QStringLiteral("PESO|A|FIN|1|EX")});
+    EXPECT_EQ(governing(1), "PESO");
+}
+
 TEST_F(AnomalyTest, WithoutHalvesTheBandIsAlwaysBoth)
 {
     parameters(1, 0);
