@@ -38,6 +38,7 @@ int main(int argc, char **argv)
         operations::lotDetailRows(lib, day, rows);
         operations::registrationRows(lib, day, rows);
         operations::movesRows(lib, day, rows);
+        operations::anomalyRows(lib, day, rows);
         lib.CloseDBXConnection();
         Global_Library = nullptr;
     } catch (const std::exception &e) {

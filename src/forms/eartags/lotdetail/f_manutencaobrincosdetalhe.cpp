@@ -104,6 +104,7 @@ TF_ManutencaoBrincosDetalhe::TF_ManutencaoBrincosDetalhe(LotContext &context, QW
     // Client area 990 x 615 under the strip; the width follows the rights on show.
     resize(990, 615 + Panel_ToolBar->sizeHint().height());
     wireMoveAndOccurrenceButtons();
+    wireAnomalyButtons();
 }
 
 TF_ManutencaoBrincosDetalhe::~TF_ManutencaoBrincosDetalhe()

@@ -5,6 +5,7 @@
 // browser, whose company, day, lot and rights it reads throughout.
 #include "forms/base/baseforms.h"
 #include "forms/eartags/lotdetail/anomalylist.h"
+#include "forms/eartags/lotdetail/anomalyrules.h"
 #include "forms/eartags/lotdetail/companyparameters.h"
 #include "forms/eartags/lotdetail/occurrencelist.h"
 #include "forms/eartags/lotdetail/picklists.h"
@@ -24,6 +25,7 @@ class QTabWidget;
 class TDBGrid;
 class TDBGridColumn;
 class TDBText;
+class TvpPesquisa;
 
 class TF_ManutencaoBrincosDetalhe : public TCF_Single_Form7 {
     Q_OBJECT
@@ -162,6 +164,52 @@ public:
     // The registrations again at the remembered one (unless labels are being
     // marked), and the current registration's anomalies.
     void RecarregaAnomalias();
+
+    // The "Anomalias" tab: adding, saving, copying to the marked
+    // registrations and removing anomalies of the current registration.
+    lotdetail::AnomalyRules anomalyRules;
+    TvpPesquisa *vpPesquisa2 = nullptr;
+    bool vModoInsert = false;
+    // Scratch copy of the anomaly a multi-registration loop works with.
+    std::unique_ptr<TMotivoDesclassificacao> MotivoDesclassificacao;
+    void wireAnomalyButtons();
+    void b_adicionaAnomaliaClick();
+    void SpeedButton1Click();
+    void b_excluiAnomaliaClick();
+    bool VariosRegistrosMarcados() const;
+    void cds_HistoricoAnomaliaAfterInsert(TDataSet &DataSet);
+    void cds_HistoricoAnomaliaBeforePost(TDataSet &DataSet);
+    void cds_HistoricoAnomaliaAfterPost(TDataSet &DataSet);
+    void cds_HistoricoAnomaliaAfterCancel(TDataSet &DataSet);
+    void cds_HistoricoAnomaliaBeforeDelete(TDataSet &DataSet);
+    void cds_HistoricoAnomaliaAfterDelete(TDataSet &DataSet);
+    void cxGrid1PontoControleValueChanged();
+    void cxGrid1MotivoValueChanged();
+    void cxGrid1MotivoButtonClick();
+    void vpPesquisa2Click();
+    // Removes the current anomaly row of the current registration.
+    void ExcluiAnomaliaAtual();
+
+private:
+    struct MarkedRegistration {
+        int displayRow = 0;
+        double id = 0;
+        QString sequencia;
+    };
+    QList<MarkedRegistration> registrosMarcados() const;
+    lotdetail::AnomalyOwner anomalyOwner() const;
+    void prepareAnomalyRules();
+    void buscaResultadoAnomalia(const QString &motivo);
+    void showAnomalyRefusal(const lotdetail::AnomalyRefusal &refusal);
+    void startAnomalyProgress(const QString &text);
+    void closeAnomalyProgress();
+    void copiaAnomaliaParaMarcados();
+    void excluiAnomaliaDosMarcados();
+    // The removal checks already ran for the row being deleted.
+    bool removalChecked_ = false;
+    TMotivoDesclassificacao deleted_;
+
+public:
 
     LotContext &Context() const { return context_; }
 

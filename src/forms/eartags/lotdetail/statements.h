@@ -639,4 +639,120 @@ inline constexpr char Q_RetardaSequencia[] = "BEGIN\n"
                                              "END;";
 
 } // namespace sequencemoves
+// The anomaly rules of the lot detail: the motive checks of a save, the
+// D.I.A.-level anomaly record and the refusals of a removal.
+namespace lotdetail {
+namespace anomalyrules {
+
+// The motive exists and is active (a control point's visibility line may follow).
+inline constexpr char MotivoAtivo[] = " SELECT 1 \n"
+                                      "   FROM VORPA_PEC.MOTIVO_DESCLASSIFICACAO M\n"
+                                      "  WHERE SIGLA = :MOTIVO \n"
+                                      "    AND NVL(M.ATIVO,1) = 1  ";
+
+// The motive condemns the carcass under some typification.
+inline constexpr char MotivoCondenacao[] = R"SQL( SELECT T.id_Tipificacao_Gado
+   FROM vorpa_pec.tipificacao_gado T
+  WHERE T.motivo_desclassificacao = :motivo_desclassificacao
+    and t.condenacao = 1)SQL";
+
+// The typification whose motive it is.
+inline constexpr char TipificacaoDoMotivo[] = R"SQL( SELECT T.id_Tipificacao_Gado
+   FROM vorpa_pec.tipificacao_gado T
+  WHERE T.motivo_desclassificacao = :motivo_desclassificacao)SQL";
+
+// The motive was applied to the lot through its GTA.
+inline constexpr char MotivoNaGta[] = R"SQL( select 1 existe
+from vorpa_pec.motivo_desclassificacao md
+    ,vorpa_pec.gta gta
+    ,vorpa_pec.item_recebimento_gado ir
+    ,vorpa_pec.lote_abate_curral lc
+    ,vorpa_pec.lote_abate l
+    ,vorpa_pec.registro_abate r
+    ,vorpa_pec.historico_anomalia_gta hg
+ where hg.id_gta                  = gta.id_gta
+  and hg.motivo_desclassificacao  = md.sigla
+  and gta.id_recebimento_gado     = ir.id_recebimento_gado
+  and ir.id_item_recebimento_gado = lc.id_item_recebimento_gado
+  and lc.id_lote_abate            = l.id_lote_abate
+  and l.id_lote_abate             = r.id_lote_abate
+  and md.sigla                    = :sigla
+  and l.id_lote_abate             = :id_lote_abate)SQL";
+
+// The D.I.A.-level row of the motive, deleted before the anomaly row goes.
+inline constexpr char ExcluiDiaDoMotivo[] = R"SQL( delete from vorpa_pec.historico_anomalia_dia dia
+ where dia.id_dia = :id_dia
+   and dia.motivo_desclassificacao = :sigla)SQL";
+
+// Records the D.I.A.-level anomaly once per D.I.A. and motive, flagging the D.I.A.
+inline constexpr char Q_InseriAnomaliaDIA[] = R"SQL(DECLARE
+   CURSOR C_HISTORICO IS
+     SELECT 1 POSSUI
+       FROM VORPA_PEC.HISTORICO_ANOMALIA_DIA H
+      WHERE H.ID_DIA  = :ID_DIA
+        AND H.MOTIVO_DESCLASSIFICACAO = :MOTIVO ;
+
+  V_HISTORICO C_HISTORICO%ROWTYPE ;
+BEGIN
+
+   V_HISTORICO := NULL ;
+
+   OPEN C_HISTORICO ;
+  FETCH C_HISTORICO INTO V_HISTORICO ;
+  CLOSE C_HISTORICO ;
+
+  IF NVL(V_HISTORICO.POSSUI,0) = 0 THEN
+
+    INSERT INTO VORPA_PEC.HISTORICO_ANOMALIA_DIA(ID_HISTORICO_ANOMALIA_DIA
+                                                     ,ID_DIA
+                                                     ,RESULTADO_CLASSIFICACAO
+                                                     ,MOTIVO_DESCLASSIFICACAO)
+                                             VALUES (VORPA_PEC.SQ_HISTORICO_ANOMALIA_DIA.NEXTVAL
+                                                     ,:ID_DIA
+                                                     ,:RESULTADO_CLASSIFICACAO
+                                                    ,:MOTIVO  );
+
+     UPDATE VORPA_PEC.DIA
+        SET DESCLASSIFICADO = 1  ,
+            MOTIVO_DESCLASSIFICACAO = :MOTIVO
+      WHERE ID_DIA = :ID_DIA ;
+
+  END IF ;
+end;)SQL";
+
+// Removes the D.I.A.-level anomaly and settles the D.I.A.'s flag on what remains.
+inline constexpr char Q_ExcluiAnomaliaDIA[] = R"SQL(DECLARE
+  CURSOR C_DESCLASSIFICACAO IS
+    SELECT 1 DESCLASSIFICADO ,
+           MOTIVO_DESCLASSIFICACAO
+      FROM VORPA_PEC.HISTORICO_ANOMALIA_DIA DIA
+     WHERE DIA.ID_DIA = :ID_DIA  ;
+
+  V_DESCLASSIFICACAO  C_DESCLASSIFICACAO%ROWTYPE ;
+BEGIN
+
+    DELETE FROM VORPA_PEC.HISTORICO_ANOMALIA_DIA DIA
+     WHERE DIA.ID_DIA   = :ID_DIA
+       and  DIA.MOTIVO_DESCLASSIFICACAO = :MOTIVO_DESCLASSIFICACAO ;
+
+    V_DESCLASSIFICACAO:=  NULL ;
+
+
+     OPEN C_DESCLASSIFICACAO ;
+    FETCH C_DESCLASSIFICACAO INTO V_DESCLASSIFICACAO ;
+     CLOSE C_DESCLASSIFICACAO ;
+
+    UPDATE VORPA_PEC.DIA
+       SET DESCLASSIFICADO         = NVL(V_DESCLASSIFICACAO.DESCLASSIFICADO , 0 )
+          ,MOTIVO_DESCLASSIFICACAO = V_DESCLASSIFICACAO.MOTIVO_DESCLASSIFICACAO
+     WHERE ID_DIA    = :ID_DIA ;
+
+END;)SQL";
+
+// The pH classification of one band (0 both, 1 A, 2 B).
+inline constexpr char Q_ClassificaPH[] = R"SQL(begin
+  vorpa_pec.pkg_registro_abate.classifica_ph(:p_id_registro_abate, :banda );
+end;)SQL";
+
+} // namespace anomalyrules
 } // namespace lotdetail
