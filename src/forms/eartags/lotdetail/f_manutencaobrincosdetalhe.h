@@ -169,6 +169,7 @@ public:
     // registrations and removing anomalies of the current registration.
     lotdetail::AnomalyRules anomalyRules;
     TvpPesquisa *vpPesquisa2 = nullptr;
+    // The anomaly or occurrence save in progress is an insert.
     bool vModoInsert = false;
     // Scratch copy of the anomaly a multi-registration loop works with.
     std::unique_ptr<TMotivoDesclassificacao> MotivoDesclassificacao;
@@ -217,8 +218,6 @@ public:
     lotdetail::SequenceMoves sequenceMoves;
     TQuery &Q_AdiantaSequencia = sequenceMoves.Q_AdiantaSequencia;
     TQuery &Q_RetardaSequencia = sequenceMoves.Q_RetardaSequencia;
-    // The occurrence save in progress is an insert.
-    bool vModoInsert = false;
     void b_AdiantaSeqClick();
     void b_RetardaSeqClick();
     void b_ExcluiClick();

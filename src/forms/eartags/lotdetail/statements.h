@@ -639,6 +639,9 @@ inline constexpr char Q_RetardaSequencia[] = "BEGIN\n"
                                              "END;";
 
 } // namespace sequencemoves
+} // namespace lotdetail
+
+// ---------------------------------------------------------------------------
 // The anomaly rules of the lot detail: the motive checks of a save, the
 // D.I.A.-level anomaly record and the refusals of a removal.
 namespace lotdetail {
