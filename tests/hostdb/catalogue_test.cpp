@@ -281,40 +281,7 @@ std::vector<Case> catalogue()
 {
     const QString motive = motiveSearch();
     const QString motiveCur = motiveSearch("   AND NVL(M.VISIB_CURRAL, 0) = 1");
-    const QString inseriAnomaliaDia = R"SQL(DECLARE
-   CURSOR C_HISTORICO IS
-     SELECT 1 POSSUI
-       FROM VORPA_PEC.HISTORICO_ANOMALIA_DIA H
-      WHERE H.ID_DIA  = :ID_DIA
-        AND H.MOTIVO_DESCLASSIFICACAO = :MOTIVO ;
-
-  V_HISTORICO C_HISTORICO%ROWTYPE ;
-BEGIN
-
-   V_HISTORICO := NULL ;
-
-   OPEN C_HISTORICO ;
-  FETCH C_HISTORICO INTO V_HISTORICO ;
-  CLOSE C_HISTORICO ;
-
-  IF NVL(V_HISTORICO.POSSUI,0) = 0 THEN
-
-    INSERT INTO VORPA_PEC.HISTORICO_ANOMALIA_DIA(ID_HISTORICO_ANOMALIA_DIA
-                                                     ,ID_DIA
-                                                     ,RESULTADO_CLASSIFICACAO
-                                                     ,MOTIVO_DESCLASSIFICACAO)
-                                             VALUES (VORPA_PEC.SQ_HISTORICO_ANOMALIA_DIA.NEXTVAL
-                                                     ,:ID_DIA
-                                                     ,:RESULTADO_CLASSIFICACAO
-                                                    ,:MOTIVO  );
-
-     UPDATE VORPA_PEC.DIA
-        SET DESCLASSIFICADO = 1  ,
-            MOTIVO_DESCLASSIFICACAO = :MOTIVO
-      WHERE ID_DIA = :ID_DIA ;
-
-  END IF ;
-end;)SQL";
+    const QString inseriAnomaliaDia = str(lotdetail::anomalyrules::Q_InseriAnomaliaDIA);
     const QString historicoAnomalia = str(lotdetail::Q_HistoricoAnomalia);
     const QString verificaDia = str(lotdetail::diaverification::Q_VerificaDia);
     const QString registroAbate = str(lotdetail::diaverification::Q_RegistroAbate);
@@ -362,58 +329,14 @@ UNION ALL
 SELECT 'NR' NUMERO_DIA,
        -2 ID_DIA
   FROM DUAL)SQL";
-    const QString sqlAnomalyCondemnationMotiveCheck = R"SQL( SELECT T.id_Tipificacao_Gado
-   FROM vorpa_pec.tipificacao_gado T
-  WHERE T.motivo_desclassificacao = :motivo_desclassificacao
-    and t.condenacao = 1)SQL";
+    const QString sqlAnomalyCondemnationMotiveCheck = str(lotdetail::anomalyrules::MotivoCondenacao);
     const QString sqlClassificationBuscaResultadoMotivo = str(lotdetail::classification::BuscaResultadoMotivo);
     const QString sqlVerificationQPsqIdadeByMonths = str(lotdetail::diaverification::Q_PsqIdade);
     const QString sqlVerificationQGta = str(lotdetail::diaverification::Q_Gta);
     const QString sqlVerificationQFaixaAnimaisAbatidos = str(lotdetail::diaverification::Q_FaixaAnimaisAbatidos);
     const QString sqlVerificationQVerificaDesclassificacao = str(lotdetail::diaverification::Q_VerificaDesclassificacao);
-    const QString sqlAnomalyRemovalGtaRule = R"SQL( select 1 existe
-from vorpa_pec.motivo_desclassificacao md
-    ,vorpa_pec.gta gta
-    ,vorpa_pec.item_recebimento_gado ir
-    ,vorpa_pec.lote_abate_curral lc
-    ,vorpa_pec.lote_abate l
-    ,vorpa_pec.registro_abate r
-    ,vorpa_pec.historico_anomalia_gta hg
- where hg.id_gta                  = gta.id_gta
-  and hg.motivo_desclassificacao  = md.sigla
-  and gta.id_recebimento_gado     = ir.id_recebimento_gado
-  and ir.id_item_recebimento_gado = lc.id_item_recebimento_gado
-  and lc.id_lote_abate            = l.id_lote_abate
-  and l.id_lote_abate             = r.id_lote_abate
-  and md.sigla                    = :sigla
-  and l.id_lote_abate             = :id_lote_abate)SQL";
-    const QString sqlAnomalyRemovalQExcluiAnomaliaDIA = R"SQL(DECLARE
-  CURSOR C_DESCLASSIFICACAO IS
-    SELECT 1 DESCLASSIFICADO ,
-           MOTIVO_DESCLASSIFICACAO
-      FROM VORPA_PEC.HISTORICO_ANOMALIA_DIA DIA
-     WHERE DIA.ID_DIA = :ID_DIA  ;
-
-  V_DESCLASSIFICACAO  C_DESCLASSIFICACAO%ROWTYPE ;
-BEGIN
-
-    DELETE FROM VORPA_PEC.HISTORICO_ANOMALIA_DIA DIA
-     WHERE DIA.ID_DIA   = :ID_DIA
-       and  DIA.MOTIVO_DESCLASSIFICACAO = :MOTIVO_DESCLASSIFICACAO ;
-
-    V_DESCLASSIFICACAO:=  NULL ;
-
-
-     OPEN C_DESCLASSIFICACAO ;
-    FETCH C_DESCLASSIFICACAO INTO V_DESCLASSIFICACAO ;
-     CLOSE C_DESCLASSIFICACAO ;
-
-    UPDATE VORPA_PEC.DIA
-       SET DESCLASSIFICADO         = NVL(V_DESCLASSIFICACAO.DESCLASSIFICADO , 0 )
-          ,MOTIVO_DESCLASSIFICACAO = V_DESCLASSIFICACAO.MOTIVO_DESCLASSIFICACAO
-     WHERE ID_DIA    = :ID_DIA ;
-
-END;)SQL";
+    const QString sqlAnomalyRemovalGtaRule = str(lotdetail::anomalyrules::MotivoNaGta);
+    const QString sqlAnomalyRemovalQExcluiAnomaliaDIA = str(lotdetail::anomalyrules::Q_ExcluiAnomaliaDIA);
     const QString sqlLabelPrinterResolution = str(labelengine::Q_Resolucao);
     const QString sqlLabelLayoutRead = str(labelengine::Q_Layout);
     const QString sqlGrfDialogQExpGRF = R"SQL(SELECT
@@ -797,9 +720,7 @@ END;)SQL",
         {.name = "VerificationQ_VerificaDesclassificacaoNoHistory", .sql = sqlVerificationQVerificaDesclassificacao, .binds = {{"id_registro_abate", 1.0}}, .rows = 0},
 
         // Anomaly removal.
-        {.name = "AnomalyRemovalQ_ClassificaPH", .sql = R"SQL(begin
-  vorpa_pec.pkg_registro_abate.classifica_ph(:p_id_registro_abate, :banda );
-end;)SQL", .binds = {{"p_id_registro_abate", 20.0}, {"banda", 1}},
+        {.name = "AnomalyRemovalQ_ClassificaPH", .sql = str(lotdetail::anomalyrules::Q_ClassificaPH), .binds = {{"p_id_registro_abate", 20.0}, {"banda", 1}},
          .check = str("SELECT COUNT(*) N FROM VORPA_PEC.HISTORICO_ANOMALIA WHERE ID_REGISTRO_ABATE = 20 AND MOTIVO_DESCLASSIFICACAO = 'PH'"),
          .checkFirst = {{"N", 1}}, .routine = "VORPA_PEC.PKG_REGISTRO_ABATE.CLASSIFICA_PH"},
         {.name = "AnomalyRemovalTypificationRule", .sql = R"SQL( SELECT T.id_Tipificacao_Gado
@@ -809,9 +730,7 @@ end;)SQL", .binds = {{"p_id_registro_abate", 20.0}, {"banda", 1}},
         {.name = "AnomalyRemovalGtaRule", .sql = sqlAnomalyRemovalGtaRule, .binds = {{"sigla", QStringLiteral("GTA")}, {"id_lote_abate", 8.0}}, .rows = 24,
          .columns = {"EXISTE"}, .first = {{"EXISTE", 1}}},
         {.name = "AnomalyRemovalGtaRuleOtherLot", .sql = sqlAnomalyRemovalGtaRule, .binds = {{"sigla", QStringLiteral("GTA")}, {"id_lote_abate", 1.0}}, .rows = 0},
-        {.name = "AnomalyRemovalDiaLevelRow", .sql = R"SQL( delete from vorpa_pec.historico_anomalia_dia dia
- where dia.id_dia = :id_dia
-   and dia.motivo_desclassificacao = :sigla)SQL", .binds = {{"id_dia", 5.0}, {"sigla", QStringLiteral("B#D.I.A.")}}, .rows = 1},
+        {.name = "AnomalyRemovalDiaLevelRow", .sql = str(lotdetail::anomalyrules::ExcluiDiaDoMotivo), .binds = {{"id_dia", 5.0}, {"sigla", QStringLiteral("B#D.I.A.")}}, .rows = 1},
         {.name = "AnomalyRemovalQ_ExcluiAnomaliaDIA", .sql = sqlAnomalyRemovalQExcluiAnomaliaDIA,
          .binds = {{"ID_DIA", 5.0}, {"MOTIVO_DESCLASSIFICACAO", QStringLiteral("B#D.I.A.")}},
          .check = str("SELECT DESCLASSIFICADO, MOTIVO_DESCLASSIFICACAO FROM VORPA_PEC.DIA WHERE ID_DIA = 5"),
