@@ -793,11 +793,11 @@ ExprP Parser::functionCall(QStringList path, int begin)
         type->isString = true;
         type->text = name();
         if (acceptOp("(")) {
-            QString spec = QStringLiteral("(");
+            QString bounds = QStringLiteral("(");
             while (!op(")") && !atEnd())
-                spec += toks_[p_++].text;
+                bounds += toks_[p_++].text;
             expectOp(")");
-            type->text += spec + u')';
+            type->text += bounds + u')';
         }
         e->args.push_back(std::move(type));
         expectOp(")");

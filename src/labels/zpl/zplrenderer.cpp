@@ -64,7 +64,7 @@ QFont labelFont()
     return font;
 }
 
-struct FontSpec {
+struct FontChoice {
     int height = 9; // dots
     int width = 5;
     QChar orientation = u'N';
@@ -76,7 +76,7 @@ struct Field {
     bool started = false;
     int x = 0, y = 0;
     bool baseline = false; // ^FT: y is the baseline (the bottom for bars and boxes)
-    std::optional<FontSpec> font;
+    std::optional<FontChoice> font;
     bool block = false;
     int blockWidth = 0, blockLines = 1, blockSpacing = 0;
     QChar blockJustify = u'L';
@@ -143,7 +143,7 @@ private:
     // Maps a field's own frame (origin top-left, size w x h) onto the label.
     void place(const Field &f, QChar orientation, qreal w, qreal h, qreal baselineOffset);
     QColor ink(const Field &f, bool white = false);
-    QFont fontFor(const FontSpec &spec, qreal *scaleX, qreal *ascent) const;
+    QFont fontFor(const FontChoice &choice, qreal *scaleX, qreal *ascent) const;
 
     int dpi_;
     GraphicStore graphics_;
@@ -151,7 +151,7 @@ private:
     QImage image_;
     std::unique_ptr<QPainter> painter_;
     int homeX_ = 0, homeY_ = 0;
-    FontSpec defaultFont_;
+    FontChoice defaultFont_;
     int moduleWidth_ = 2, barDefaultHeight_ = 10;
     Field field_;
 };
@@ -264,7 +264,7 @@ void Painter::command(const ZplCommand &c)
                 result_.skipped << skippedFont;
         }
         const QStringList q = c.params.mid(1).split(u',');
-        FontSpec f = defaultFont_;
+        FontChoice f = defaultFont_;
         f.orientation = letter(q, 0, u'N');
         f.height = number(q, 1, defaultFont_.height, 1, kMaxDots, c);
         f.width = number(q, 2, f.height, 1, kMaxDots, c);
@@ -363,7 +363,7 @@ QColor Painter::ink(const Field &f, bool white)
     return white ? Qt::white : Qt::black;
 }
 
-QFont Painter::fontFor(const FontSpec &spec, qreal *scaleX, qreal *ascent) const
+QFont Painter::fontFor(const FontChoice &choice, qreal *scaleX, qreal *ascent) const
 {
     // Sized so that ascent plus descent make the field's height in dots.
     static const qreal heightPerPixel = [] {
@@ -372,7 +372,7 @@ QFont Painter::fontFor(const FontSpec &spec, qreal *scaleX, qreal *ascent) const
         const QFontMetricsF m(probe);
         return (m.ascent() + m.descent()) / 1000.0;
     }();
-    const int height = std::min(spec.height, kMaxFontDots);
+    const int height = std::min(choice.height, kMaxFontDots);
     QFont font = labelFont();
     font.setPixelSize(std::max(1, int(std::lround(height / heightPerPixel))));
     font.setHintingPreference(QFont::PreferNoHinting);
@@ -380,7 +380,7 @@ QFont Painter::fontFor(const FontSpec &spec, qreal *scaleX, qreal *ascent) const
     const QFontMetricsF m(font);
     *ascent = m.ascent();
     // Font 0 at equal height and width is about as wide as this face's glyphs.
-    *scaleX = qreal(std::min(spec.width, kMaxFontDots)) / qreal(height);
+    *scaleX = qreal(std::min(choice.width, kMaxFontDots)) / qreal(height);
     return font;
 }
 
@@ -409,11 +409,11 @@ void Painter::drawText(const Field &f)
 {
     if (f.data.isEmpty())
         return;
-    const FontSpec spec = f.font.value_or(defaultFont_);
+    const FontChoice choice = f.font.value_or(defaultFont_);
     qreal scaleX = 1, ascent = 0;
-    const QFont font = fontFor(spec, &scaleX, &ascent);
+    const QFont font = fontFor(choice, &scaleX, &ascent);
     const QFontMetricsF m(font);
-    const int lineHeight = std::min(spec.height, kMaxFontDots);
+    const int lineHeight = std::min(choice.height, kMaxFontDots);
 
     QStringList lines;
     if (f.block) {
@@ -444,7 +444,7 @@ void Painter::drawText(const Field &f)
     const qreal step = lineHeight + (f.block ? f.blockSpacing : 0);
     const qreal totalHeight = step * (lines.size() - 1) + lineHeight;
 
-    place(f, spec.orientation, blockWidth, totalHeight, ascent);
+    place(f, choice.orientation, blockWidth, totalHeight, ascent);
     painter_->setFont(font);
     painter_->setPen(ink(f));
     for (int i = 0; i < lines.size(); ++i) {
@@ -541,7 +541,7 @@ void Painter::drawBarcode(const Field &f)
     const qreal module = moduleWidth_;
     const qreal bars = f.barHeight > 0 ? f.barHeight : barDefaultHeight_;
     const qreal width = module * symbol.columns;
-    FontSpec textSpec;
+    FontChoice textSpec;
     textSpec.height = std::max(9, moduleWidth_ * 10);
     textSpec.width = textSpec.height * 3 / 5;
     qreal scaleX = 1, ascent = 0;
