@@ -27,6 +27,25 @@ bool yes(const char *question)
            TModalResult::Yes;
 }
 
+
+// The registrations may be edited again once no occurrence row is pending.
+void freeRegistrations(TF_ManutencaoBrincosDetalhe &form)
+{
+    form.cxGridGTA->setEnabled(true);
+    form.Panel2->setEnabled(true);
+}
+
+// Writes the occurrence change; whether it succeeds or fails, nothing is
+// pending afterwards, so the registrations are free again either way.
+void applyOccurrenceChanges(TF_ManutencaoBrincosDetalhe &form)
+{
+    struct Free {
+        TF_ManutencaoBrincosDetalhe &form;
+        ~Free() { freeRegistrations(form); }
+    } free{form};
+    form.cds_OcorrenciaQualidade.ApplyUpdates(0);
+}
+
 } // namespace
 
 void TF_ManutencaoBrincosDetalhe::wireMoveAndOccurrenceButtons()
@@ -199,37 +218,19 @@ void TF_ManutencaoBrincosDetalhe::cds_OcorrenciaQualidadeBeforePost(TDataSet &Da
 
 void TF_ManutencaoBrincosDetalhe::cds_OcorrenciaQualidadeAfterPost(TDataSet &)
 {
-    try {
-        cds_OcorrenciaQualidade.ApplyUpdates(0);
-    } catch (...) {
-        // No row is pending any more: the registrations are free again.
-        cxGridGTA->setEnabled(true);
-        Panel2->setEnabled(true);
-        throw;
-    }
-    cxGridGTA->setEnabled(true);
-    Panel2->setEnabled(true);
+    applyOccurrenceChanges(*this);
     if (vModoInsert && vInserindoEmMultiplosRegistrosOcorrencia)
         copyOccurrenceToMarked();
 }
 
 void TF_ManutencaoBrincosDetalhe::cds_OcorrenciaQualidadeAfterCancel(TDataSet &)
 {
-    cxGridGTA->setEnabled(true);
-    Panel2->setEnabled(true);
+    freeRegistrations(*this);
 }
 
 void TF_ManutencaoBrincosDetalhe::cds_OcorrenciaQualidadeAfterDelete(TDataSet &)
 {
-    try {
-        cds_OcorrenciaQualidade.ApplyUpdates(0);
-    } catch (...) {
-        cxGridGTA->setEnabled(true);
-        Panel2->setEnabled(true);
-        throw;
-    }
-    cxGridGTA->setEnabled(true);
-    Panel2->setEnabled(true);
+    applyOccurrenceChanges(*this);
 }
 
 void TF_ManutencaoBrincosDetalhe::occurrenceLoopStarts(const char *text)
