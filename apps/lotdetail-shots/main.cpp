@@ -3,6 +3,7 @@
 // message on screen, and the grid after a destination change went through.
 // Writes PNG files into the folder given (the current one by default). Needs
 // a display (xvfb-run).
+#include "../common/samplesession.h"
 #include "data/globallibrary.h"
 #include "data/settings.h"
 #include "forms/base/dbgrid.h"
@@ -58,23 +59,7 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     QCoreApplication::addLibraryPath(QCoreApplication::applicationDirPath() + QStringLiteral("/../plugins"));
     const QDir out(argc > 1 ? QString::fromLocal8Bit(argv[1]) : QDir::currentPath());
-    QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("sample.db"));
-    hostdb::createDatabase(path, {});
-    QFile ini(dir.filePath(QStringLiteral("manutencaobrincos.ini")));
-    ini.open(QIODevice::WriteOnly);
-    ini.write(QStringLiteral("[Database]\nDriver=HOSTDB\nRolePassword=%1\n")
-                  .arg(QLatin1String(hostdb::SampleCredentials::rolePassword))
-                  .toUtf8());
-    ini.close();
-    qputenv(kSettingsEnvironmentVariable, QFile::encodeName(ini.fileName()));
-    TGlobal_Library lib;
-    Global_Library = &lib;
-    lib.DBXConnectionParams().Database = path;
-    lib.DBXConnectionParams().UserName = QLatin1String(hostdb::SampleCredentials::user);
-    lib.DBXConnectionParams().Password = QLatin1String(hostdb::SampleCredentials::password);
-    lib.DBXConnectionParams().SetValue(QStringLiteral("DEFAULT COMPANY"), QStringLiteral("1"));
-    lib.OpenDBXConnection();
+    SampleSession sample;
 
     bool ok = true;
     {
@@ -97,7 +82,7 @@ int main(int argc, char **argv)
             detail.cds_Brincos.Cancel();
         }
         // The first lot not closed yet: the change goes through.
-        hostdb::Session::open(path)->execute(
+        hostdb::Session::open(sample.path)->execute(
             QStringLiteral("UPDATE VORPA_PEC.LOTE_ABATE SET USUARIO_ENCERRAMENTO = NULL WHERE ID_LOTE_ABATE = 1"));
         TF_ManutencaoBrincosDetalhe detail(browser);
         detail.move(0, 0);
@@ -106,7 +91,5 @@ int main(int argc, char **argv)
         QTest::qWait(300);
         ok = saved(detail.grab(), out.filePath(QStringLiteral("lotdetail-destination.png"))) && ok;
     }
-    lib.CloseDBXConnection();
-    Global_Library = nullptr;
     return ok ? 0 : 1;
 }

@@ -2,6 +2,7 @@
 // the lookup dialog over the motive list with a search applied, and the
 // multiple-selection dialog with some rows marked. Writes PNG files into the
 // folder given (the current one by default). Needs a display (xvfb-run).
+#include "../common/samplesession.h"
 #include "data/globallibrary.h"
 #include "data/settings.h"
 #include "forms/base/dbgrid.h"
@@ -40,23 +41,7 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     QCoreApplication::addLibraryPath(QCoreApplication::applicationDirPath() + QStringLiteral("/../plugins"));
     const QDir out(argc > 1 ? QString::fromLocal8Bit(argv[1]) : QDir::currentPath());
-    QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("sample.db"));
-    hostdb::createDatabase(path, {});
-    QFile ini(dir.filePath(QStringLiteral("manutencaobrincos.ini")));
-    ini.open(QIODevice::WriteOnly);
-    ini.write(QStringLiteral("[Database]\nDriver=HOSTDB\nRolePassword=%1\n")
-                  .arg(QLatin1String(hostdb::SampleCredentials::rolePassword))
-                  .toUtf8());
-    ini.close();
-    qputenv(kSettingsEnvironmentVariable, QFile::encodeName(ini.fileName()));
-    TGlobal_Library lib;
-    Global_Library = &lib;
-    lib.DBXConnectionParams().Database = path;
-    lib.DBXConnectionParams().UserName = QLatin1String(hostdb::SampleCredentials::user);
-    lib.DBXConnectionParams().Password = QLatin1String(hostdb::SampleCredentials::password);
-    lib.DBXConnectionParams().SetValue(QStringLiteral("DEFAULT COMPANY"), QStringLiteral("1"));
-    lib.OpenDBXConnection();
+    SampleSession sample;
 
     bool ok = true;
     TF_PesquisaGlobal_vp lookup;
@@ -90,7 +75,5 @@ int main(int argc, char **argv)
     });
     report.Open();
     setModalHandler({});
-    lib.CloseDBXConnection();
-    Global_Library = nullptr;
     return ok ? 0 : 1;
 }
