@@ -1,6 +1,7 @@
 // Pictures of the lot detail's registration editing on the sample database,
 // for a look by eye: a destination change refused on a closed lot with its
-// message on screen, and the grid after a destination change went through.
+// message on screen, the grid after a destination change went through, and
+// a sex corrected from the keyboard (F2, typing, Enter, Down posts it).
 // Writes PNG files into the folder given (the current one by default). Needs
 // a display (xvfb-run).
 #include "../common/samplesession.h"
@@ -90,6 +91,32 @@ int main(int argc, char **argv)
         pickDestination(detail, 3, QString(), ok);
         QTest::qWait(300);
         ok = saved(detail.grab(), out.filePath(QStringLiteral("lotdetail-destination.png"))) && ok;
+
+        // From the keyboard: the second row's sex typed over, Enter, then
+        // Down to the next row, which posts it.
+        TDBGrid *grid = detail.cxGridGTA;
+        // The detail is modal over the browser for the operator.
+        browser.hide();
+        detail.activateWindow();
+        QApplication::setActiveWindow(&detail);
+        QTest::qWaitForWindowActive(&detail);
+        grid->setFocus();
+        grid->setCurrentIndex(grid->model()->index(1, grid->Model().ColumnOfField(QStringLiteral("SEXO"))));
+        QTest::keyClick(grid, Qt::Key_F2);
+        QTest::qWait(100);
+        QWidget *editor = QApplication::focusWidget();
+        if (editor)
+            QTest::keyClicks(editor, QStringLiteral("F"));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QTest::qWait(100);
+
+        QTest::keyClick(grid, Qt::Key_Down);
+        QTest::qWait(300);
+        const hostdb::Result r = hostdb::Session::open(sample.path)->execute(
+            QStringLiteral("SELECT SEXO FROM VORPA_PEC.REGISTRO_ABATE WHERE ID_REGISTRO_ABATE = 2"));
+        const QString stored = r.rows.empty() ? QString() : r.rows.front().value(0).toString();
+        std::printf("keyboard: row 2 sex stored %s, focused row %d\n", qPrintable(stored), grid->FocusedDisplayRow() + 1);
+        ok = saved(detail.grab(), out.filePath(QStringLiteral("lotdetail-keyboard.png"))) && ok;
     }
     return ok ? 0 : 1;
 }
