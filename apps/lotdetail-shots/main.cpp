@@ -99,7 +99,8 @@ int main(int argc, char **argv)
         browser.hide();
         detail.activateWindow();
         QApplication::setActiveWindow(&detail);
-        QTest::qWaitForWindowActive(&detail);
+        if (!QTest::qWaitForWindowActive(&detail))
+            std::printf("keyboard: the detail did not become the active window\n");
         grid->setFocus();
         grid->setCurrentIndex(grid->model()->index(1, grid->Model().ColumnOfField(QStringLiteral("SEXO"))));
         QTest::keyClick(grid, Qt::Key_F2);
