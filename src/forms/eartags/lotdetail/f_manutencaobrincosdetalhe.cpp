@@ -276,7 +276,7 @@ void TF_ManutencaoBrincosDetalhe::buildTabs(QWidget *parent)
     cxGrid1 = new TDBGrid(tabAnomalias);
     cxGrid1->setObjectName(QStringLiteral("cxGrid1"));
     cxGrid1->SetDataSource(&anomalies.ds_HistoricoAnomalia);
-    // The anomaly rules make it editable.
+    // Editable for operators who may edit (applyRights).
     cxGrid1->SetReadOnly(true);
     cxGrid1->horizontalHeader()->setDefaultAlignment(Qt::AlignCenter);
     cxGrid1DBTableView1PontoControle = column(cxGrid1, "PONTO_CONTROLE", "Ponto Controle", 150, TDBGridColumnKind::Lookup);
@@ -423,6 +423,8 @@ void TF_ManutencaoBrincosDetalhe::applyRights()
 {
     const bool permitido = context_.mayView();
     cxGridGTA->SetReadOnly(!permitido);
+    // Only the row the anomaly buttons open takes typing (no auto edit).
+    cxGrid1->SetReadOnly(!permitido);
     cbEtiquetas->Visible = permitido;
     cxGridGTA->UpdateColumns();
     setFixedWidth(permitido ? 1000 : 910);

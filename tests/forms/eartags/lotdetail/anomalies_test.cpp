@@ -254,6 +254,42 @@ TEST_F(AnomalyTest, ANewRowAtThePhPointStartsWithThePhMotive)
     EXPECT_EQ(h.FieldByName(QStringLiteral("MOTIVO_DESCLASSIFICACAO")).AsString(), "PH");
 }
 
+TEST_F(AnomalyTest, ATypedMotiveBringsItsResultAndDestination)
+{
+    // Lot 1 goes to UE: CIS disqualifies there (downgraded to MI), HEM does
+    // not, ZZZ has no rule.
+    const struct {
+        const char *motivo;
+        const char *resultado;
+        const char *procedencia;
+    } cases[] = {
+        {"CIS", "NE", "MERCADO INTERNO"},
+        {"HEM", "EX", "UNIÃO EUROPEIA"},
+        {"ZZZ", "EX", ""},
+    };
+    auto d = openAt(1);
+    int motiveColumn = -1;
+    for (int c = 0; c < d->cxGrid1->ColumnCount(); ++c)
+        if (&d->cxGrid1->Column(c) == d->cxGrid1DBTableView1Column1)
+            motiveColumn = c;
+    ASSERT_GE(motiveColumn, 0);
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.motivo);
+        add(*d, "DIF", "A", "");
+        QAbstractItemModel *model = d->cxGrid1->model();
+        const int row = d->cxGrid1->FocusedDisplayRow();
+        ASSERT_GE(row, 0);
+        ASSERT_TRUE(model->setData(model->index(row, motiveColumn), QString::fromLatin1(c.motivo), Qt::EditRole));
+        TDataSet &h = d->cds_HistoricoAnomalia;
+        EXPECT_EQ(h.FieldByName(QStringLiteral("MOTIVO_DESCLASSIFICACAO")).AsString(), c.motivo);
+        EXPECT_EQ(h.FieldByName(QStringLiteral("RESULTADO_CLASSIFICACAO")).AsString(), c.resultado);
+        EXPECT_EQ(h.FieldByName(QStringLiteral("PROCEDENCIA")).AsString(), QString::fromUtf8(c.procedencia));
+        EXPECT_EQ(d->vUltimoPontoControle, "DIF");
+        h.Cancel();
+    }
+    EXPECT_TRUE(anomalies(1).isEmpty()) << "typing alone writes nothing";
+}
+
 TEST_F(AnomalyTest, ACorralAnomalyDisqualifiesTheDia)
 {
     auto d = openAt(1);
@@ -367,14 +403,15 @@ TEST_F(AnomalyTest, ACopyRefusedForAnotherReasonShowsItsMessage)
 
 TEST_F(AnomalyTest, ACopyFailingInTheMiddleIsReportedOnceAndTheLoopGoesOn)
 {
+    // Five marked registrations (sequences 1 to 4 and 8); the database
+    // refuses anomalies while the loop stands on the third.
     auto d = openAt(1);
-    mark(*d, {1, 2, 3});
-    // The database refuses anomalies while the loop stands on registration 2.
+    mark(*d, {1, 2, 3, 4, 8});
     const TDataSet::TDataSetNotifyEvent scroll = d->cds_Brincos.AfterScroll;
     d->cds_Brincos.AfterScroll = [&, scroll](TDataSet &ds) {
         scroll(ds);
-        const bool two = ds.FieldByName(QStringLiteral("ID_REGISTRO_ABATE")).Value().toInt() == 2;
-        fault(two ? QStringLiteral("ORA-01031@text=INSERT INTO VORPA_PEC.HISTORICO_ANOMALIA") : QString());
+        const bool third = ds.FieldByName(QStringLiteral("ID_REGISTRO_ABATE")).Value().toInt() == 3;
+        fault(third ? QStringLiteral("ORA-01031@text=INSERT INTO VORPA_PEC.HISTORICO_ANOMALIA") : QString());
     };
     scripted.Expect(TMessageKind::MessageDlg, TModalResult::Yes);
     add(*d, "CUR", "AB", "LESAO");
@@ -384,15 +421,21 @@ TEST_F(AnomalyTest, ACopyFailingInTheMiddleIsReportedOnceAndTheLoopGoesOn)
     ASSERT_EQ(scripted.Messages().size(), 2) << shownTexts().join(QLatin1Char('/')).toStdString();
     const TRecordedMessage &m = scripted.Messages().at(1);
     EXPECT_EQ(m.type, TMsgDlgType::Error);
-    EXPECT_TRUE(m.text.startsWith(QStringLiteral("Erro:Seq. 2: ORA-01031"))) << m.text.toStdString();
+    EXPECT_TRUE(m.text.startsWith(QStringLiteral("Erro:Seq. 3: ORA-01031"))) << m.text.toStdString();
     EXPECT_EQ(m.text.count(QStringLiteral("ORA-")), 1) << m.text.toStdString();
-    EXPECT_EQ(anomalies(1), QStringList{QStringLiteral("LESAO|AB|CUR|1|EX")});
-    EXPECT_TRUE(anomalies(2).isEmpty());
-    EXPECT_EQ(anomalies(3), QStringList{QStringLiteral("LESAO|AB|CUR|1|EX")}) << "the loop went on";
-    EXPECT_EQ(dia(2), QStringList{QStringLiteral("DIA|0|null")}) << "a failed copy leaves the D.I.A. alone";
-    EXPECT_EQ(dia(3), QStringList({QStringLiteral("LESAO|EX"), QStringLiteral("DIA|1|LESAO")}));
+    for (int r : {1, 2, 4, 8}) {
+        EXPECT_EQ(anomalies(r), QStringList{QStringLiteral("LESAO|AB|CUR|1|EX")}) << r;
+        EXPECT_EQ(dia(r), QStringList({QStringLiteral("LESAO|EX"), QStringLiteral("DIA|1|LESAO")})) << r;
+    }
+    EXPECT_TRUE(anomalies(3).isEmpty());
+    EXPECT_EQ(dia(3), QStringList{QStringLiteral("DIA|0|null")}) << "a failed copy leaves the D.I.A. alone";
+    EXPECT_EQ(ownerRows(QStringLiteral("SELECT COUNT(*) FROM VORPA_PEC.HISTORICO_ANOMALIA WHERE MOTIVO_DESCLASSIFICACAO = 'LESAO' "
+                                  "AND ID_REGISTRO_ABATE IN (1, 2, 3, 4, 8)")),
+              QStringList{QStringLiteral("4")})
+        << "exactly the four saved copies";
     EXPECT_EQ(currentRegistration(*d), 1);
     EXPECT_FALSE(d->Gauge1->isVisible());
+    EXPECT_TRUE(d->cxGridGTA->isEnabled());
 }
 
 // --- The motive search ----------------------------------------------------------------
@@ -592,6 +635,32 @@ TEST_F(AnomalyTest, RemovingAMotiveFromEveryMarkedRegistration)
     EXPECT_EQ(currentRegistration(*d), 3) << "on the last registration it was removed from";
     EXPECT_FALSE(d->MotivoDesclassificacao);
     EXPECT_FALSE(d->lblEtiquetas->isVisible());
+}
+
+TEST_F(AnomalyTest, ARefusalInTheMiddleOfTheMarkedRemovalEndsIt)
+{
+    // 30 is typified FRIO, whose motive is CIS: its CIS rows may not go.
+    ASSERT_EQ(ownerRows(QStringLiteral("SELECT ID_LOTE_ABATE FROM VORPA_PEC.REGISTRO_ABATE WHERE ID_REGISTRO_ABATE IN (1, 30, 31) "
+                                       "GROUP BY ID_LOTE_ABATE")),
+              QStringList{QStringLiteral("1")});
+    for (int r : {1, 31})
+        stored(r, "CIS", "DIF", "A", 900 + r);
+    const QStringList before30 = anomalies(30);
+    ASSERT_EQ(before30, QStringList({QStringLiteral("CIS|A|DIF|0|NE"), QStringLiteral("CIS|B|DIF|0|NE")}));
+    auto d = openAt(1);
+    mark(*d, {1, 30, 31});
+    scripted.Expect(TMessageKind::MessageDlg, TModalResult::Yes);
+    scripted.Expect(TMessageKind::MessageDlg);
+    remove(*d);
+    EXPECT_EQ(shownTexts().value(1), QString::fromUtf8("Esta Anomalia não pode ser Excluida!  \n Altere a Tipificação"));
+    EXPECT_EQ(scripted.Messages().size(), 2) << shownTexts().join(QLatin1Char('/')).toStdString();
+    EXPECT_TRUE(anomalies(1).isEmpty()) << "removed before the refusal";
+    EXPECT_EQ(anomalies(30), before30) << "refused: not even marked as manual";
+    EXPECT_EQ(anomalies(31), QStringList{QStringLiteral("CIS|A|DIF|0|NE")}) << "the refusal ended the loop";
+    EXPECT_EQ(currentRegistration(*d), 1) << "on the last registration it was removed from";
+    EXPECT_FALSE(d->MotivoDesclassificacao);
+    EXPECT_FALSE(d->lblEtiquetas->isVisible());
+    EXPECT_FALSE(d->Gauge1->isVisible());
 }
 
 } // namespace

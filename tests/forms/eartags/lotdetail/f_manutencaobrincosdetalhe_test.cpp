@@ -124,6 +124,7 @@ TEST_F(DetailTest, RightsComeFromTheBrowser)
         TF_ManutencaoBrincosDetalhe &d = *detail;
         EXPECT_EQ(d.width(), c.editable ? 1000 : 910);
         EXPECT_EQ(!d.cxGridGTA->ReadOnly(), c.editable);
+        EXPECT_EQ(!d.cxGrid1->ReadOnly(), c.editable) << "a new anomaly is typed into its grid";
         EXPECT_EQ(d.ds_Brincos.AutoEdit, c.editable);
         EXPECT_EQ(columnShown(*d.cxGridGTA, "ETIQUETA"), c.editable);
         EXPECT_EQ(shown(d, d.b_AdiantaSeq), c.sequenceButtons);
