@@ -2,9 +2,11 @@
 // for a look by eye: a destination change refused on a closed lot with its
 // message on screen, the grid after a destination change went through, and
 // a sex corrected from the keyboard (F2, typing, Enter, Down posts it).
+// The anomaly tab has pictures of its own (anomalies.cpp).
 // Writes PNG files into the folder given (the current one by default). Needs
 // a display (xvfb-run).
 #include "../common/samplesession.h"
+#include "shots.h"
 #include "data/globallibrary.h"
 #include "data/settings.h"
 #include "forms/base/dbgrid.h"
@@ -30,13 +32,6 @@
 
 namespace {
 
-bool saved(const QPixmap &picture, const QString &file)
-{
-    const bool ok = picture.save(file);
-    std::printf("%s %s\n", ok ? "wrote" : "could not write", qPrintable(file));
-    return ok;
-}
-
 // Picks a destination in the first row as the operator does, grabbing the
 // screen while a message is up.
 void pickDestination(TF_ManutencaoBrincosDetalhe &detail, int destino, const QString &messageShot, bool &ok)
@@ -44,7 +39,7 @@ void pickDestination(TF_ManutencaoBrincosDetalhe &detail, int destino, const QSt
     if (!messageShot.isEmpty()) {
         QTimer::singleShot(600, [&ok, messageShot] {
             QWidget *box = QApplication::activeModalWidget();
-            ok = saved(QGuiApplication::primaryScreen()->grabWindow(0), messageShot) && box && ok;
+            ok = shots::save(QGuiApplication::primaryScreen()->grabWindow(0), messageShot) && box && ok;
             if (auto *m = qobject_cast<QMessageBox *>(box))
                 m->accept();
         });
@@ -85,39 +80,42 @@ int main(int argc, char **argv)
         // The first lot not closed yet: the change goes through.
         hostdb::Session::open(sample.path)->execute(
             QStringLiteral("UPDATE VORPA_PEC.LOTE_ABATE SET USUARIO_ENCERRAMENTO = NULL WHERE ID_LOTE_ABATE = 1"));
-        TF_ManutencaoBrincosDetalhe detail(browser);
-        detail.move(0, 0);
-        detail.Show();
-        pickDestination(detail, 3, QString(), ok);
-        QTest::qWait(300);
-        ok = saved(detail.grab(), out.filePath(QStringLiteral("lotdetail-destination.png"))) && ok;
+        {
+            TF_ManutencaoBrincosDetalhe detail(browser);
+            detail.move(0, 0);
+            detail.Show();
+            pickDestination(detail, 3, QString(), ok);
+            QTest::qWait(300);
+            ok = shots::save(detail.grab(), out.filePath(QStringLiteral("lotdetail-destination.png"))) && ok;
 
-        // From the keyboard: the second row's sex typed over, Enter, then
-        // Down to the next row, which posts it.
-        TDBGrid *grid = detail.cxGridGTA;
-        // The detail is modal over the browser for the operator.
-        browser.hide();
-        detail.activateWindow();
-        QApplication::setActiveWindow(&detail);
-        if (!QTest::qWaitForWindowActive(&detail))
-            std::printf("keyboard: the detail did not become the active window\n");
-        grid->setFocus();
-        grid->setCurrentIndex(grid->model()->index(1, grid->Model().ColumnOfField(QStringLiteral("SEXO"))));
-        QTest::keyClick(grid, Qt::Key_F2);
-        QTest::qWait(100);
-        QWidget *editor = QApplication::focusWidget();
-        if (editor)
-            QTest::keyClicks(editor, QStringLiteral("F"));
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
-        QTest::qWait(100);
+            // From the keyboard: the second row's sex typed over, Enter, then
+            // Down to the next row, which posts it.
+            TDBGrid *grid = detail.cxGridGTA;
+            // The detail is modal over the browser for the operator.
+            browser.hide();
+            detail.activateWindow();
+            QApplication::setActiveWindow(&detail);
+            if (!QTest::qWaitForWindowActive(&detail))
+                std::fprintf(stderr, "keyboard: the detail did not become the active window\n");
+            grid->setFocus();
+            grid->setCurrentIndex(grid->model()->index(1, grid->Model().ColumnOfField(QStringLiteral("SEXO"))));
+            QTest::keyClick(grid, Qt::Key_F2);
+            QTest::qWait(100);
+            QWidget *editor = QApplication::focusWidget();
+            if (editor)
+                QTest::keyClicks(editor, QStringLiteral("F"));
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+            QTest::qWait(100);
 
-        QTest::keyClick(grid, Qt::Key_Down);
-        QTest::qWait(300);
-        const hostdb::Result r = hostdb::Session::open(sample.path)->execute(
-            QStringLiteral("SELECT SEXO FROM VORPA_PEC.REGISTRO_ABATE WHERE ID_REGISTRO_ABATE = 2"));
-        const QString stored = r.rows.empty() ? QString() : r.rows.front().value(0).toString();
-        std::printf("keyboard: row 2 sex stored %s, focused row %d\n", qPrintable(stored), grid->FocusedDisplayRow() + 1);
-        ok = saved(detail.grab(), out.filePath(QStringLiteral("lotdetail-keyboard.png"))) && ok;
+            QTest::keyClick(grid, Qt::Key_Down);
+            QTest::qWait(300);
+            const hostdb::Result r = hostdb::Session::open(sample.path)->execute(
+                QStringLiteral("SELECT SEXO FROM VORPA_PEC.REGISTRO_ABATE WHERE ID_REGISTRO_ABATE = 2"));
+            const QString stored = r.rows.empty() ? QString() : r.rows.front().value(0).toString();
+            std::fprintf(stderr, "keyboard: row 2 sex stored %s, focused row %d\n", qPrintable(stored), grid->FocusedDisplayRow() + 1);
+            ok = shots::save(detail.grab(), out.filePath(QStringLiteral("lotdetail-keyboard.png"))) && ok;
+        }
+        ok = anomalyShots(browser, sample.path, out) && ok;
     }
     return ok ? 0 : 1;
 }

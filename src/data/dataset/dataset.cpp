@@ -27,6 +27,14 @@ QString DataSetMessage(const TDataSet &dataSet, const QString &message)
 
 TDataSet::TDataSet(const QString &name) : name_(name) { touch(); }
 
+template <typename F> static void eachLink(const QList<TDataSource *> &sources, F f)
+{
+    const QList<TDataSource *> copy = sources;
+    for (TDataSource *s : copy)
+        for (TDataLink *link : QList<TDataLink *>(s->Links()))
+            f(link);
+}
+
 void TDataSet::touch()
 {
     // Unique across data sets, so that a cache never takes a new data set for an old one.
@@ -872,6 +880,20 @@ void TDataSet::Post()
     checkActive();
     if (state_ != TDataSetState::dsEdit && state_ != TDataSetState::dsInsert)
         return;
+    // A control may post the record itself while writing into it (a column
+    // that posts at once): that post runs without asking the links again.
+    if (!updatingData_) {
+        updatingData_ = true;
+        try {
+            eachLink(sources_, [](TDataLink *l) { l->UpdateData(); });
+        } catch (...) {
+            updatingData_ = false;
+            throw;
+        }
+        updatingData_ = false;
+        if (state_ != TDataSetState::dsEdit && state_ != TDataSetState::dsInsert)
+            return;
+    }
     if (BeforePost)
         BeforePost(*this);
     // A handler may have cancelled or closed without refusing the post.
@@ -1170,13 +1192,6 @@ void TDataSet::removeSource(TDataSource *source)
     sources_.removeAll(source);
 }
 
-template <typename F> static void eachLink(const QList<TDataSource *> &sources, F f)
-{
-    const QList<TDataSource *> copy = sources;
-    for (TDataSource *s : copy)
-        for (TDataLink *link : QList<TDataLink *>(s->Links()))
-            f(link);
-}
 
 void TDataSet::notifyActive()
 {

@@ -303,6 +303,7 @@ private:
     quint64 nextBookmark_ = 1;
     quint64 nextChange_ = 1;
     QList<TDataSource *> sources_;
+    bool updatingData_ = false;
 };
 
 // "<data set>: <message>", the way data set errors name their data set.

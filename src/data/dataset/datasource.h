@@ -22,6 +22,9 @@ public:
     virtual void RecordChanged(TField *) {}
     // Browse, edit or insert.
     virtual void StateChanged() {}
+    // The record being edited is about to be posted: write into its fields
+    // what the control still holds (an open editor, unfinished typing).
+    virtual void UpdateData() {}
 
 private:
     friend class TDataSource;

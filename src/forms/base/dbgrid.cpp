@@ -80,6 +80,7 @@ TDBGrid::TDBGrid(QWidget *parent)
 {
     proxy_->setSourceModel(model_);
     proxy_->setSortRole(TDBGridModel::SortRole);
+    model_->OnUpdateData = [this] { PostEditor(); };
     setModel(proxy_);
     setSelectionBehavior(QAbstractItemView::SelectRows);
     setSelectionMode(QAbstractItemView::SingleSelection);

@@ -228,9 +228,17 @@ TDBGridButtonEdit::TDBGridButtonEdit(int buttonCount, bool upperCase, QWidget *p
 
 bool TDBGridButtonEdit::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == edit_ && event->type() == QEvent::KeyPress && static_cast<QKeyEvent *>(event)->key() == Qt::Key_F3) {
-        emit buttonClicked(0);
-        return true;
+    if (watched == edit_ && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent *>(event)->key();
+        if (key == Qt::Key_F3) {
+            emit buttonClicked(0);
+            return true;
+        }
+        // The view hears keys of the editor itself, not of the text inside.
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            emit editingDone();
+            return true;
+        }
     }
     return QWidget::eventFilter(watched, event);
 }
@@ -241,6 +249,11 @@ QWidget *TDBGridButtonEditDelegate::createEditor(QWidget *parent, const QStyleOp
     const QPersistentModelIndex cell(index);
     connect(editor, &TDBGridButtonEdit::buttonClicked, this,
             [this, editor, cell](int button) { ButtonClicked(editor, cell, button); });
+    auto *self = const_cast<TDBGridButtonEditDelegate *>(this);
+    connect(editor, &TDBGridButtonEdit::editingDone, this, [self, editor] {
+        emit self->commitData(editor);
+        emit self->closeEditor(editor, QAbstractItemDelegate::NoHint);
+    });
     return editor;
 }
 

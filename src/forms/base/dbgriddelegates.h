@@ -97,6 +97,8 @@ public:
 
 signals:
     void buttonClicked(int index);
+    // Enter in the text: the cell is done.
+    void editingDone();
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;

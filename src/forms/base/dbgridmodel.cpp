@@ -534,3 +534,9 @@ void TDBGridModel::StateChanged()
     if (row >= 0 && row < rowCount_ && columnCount() > 0)
         emit dataChanged(index(row, 0), index(row, columnCount() - 1));
 }
+
+void TDBGridModel::UpdateData()
+{
+    if (OnUpdateData)
+        OnUpdateData();
+}

@@ -126,6 +126,8 @@ public:
 
     // Colours per data row; nothing assigned: the view's colours.
     std::function<TDBGridRowStyle(int row)> OnRowStyle;
+    // The data set is about to post: the view writes its open editor.
+    std::function<void()> OnUpdateData;
 
     // Number of data rows the model shows.
     int DataRowCount() const { return rowCount_; }
@@ -184,6 +186,7 @@ private:
     void DataSetScrolled() override;
     void RecordChanged(TField *field) override;
     void StateChanged() override;
+    void UpdateData() override;
 
     TField *fieldOf(const TDBGridColumn &column) const;
     QVariant rawValue(int row, const TField &field) const;

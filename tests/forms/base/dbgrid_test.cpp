@@ -411,6 +411,50 @@ TEST_F(GridTest, ImmediatePostColumnsPostWithoutLeavingTheRow)
     }
 }
 
+// A toolbar button takes no focus: posting the row being edited from it must
+// still take what the open editor holds, as Enter does.
+TEST_F(GridTest, AnOpenEditorIsWrittenWhenTheRowIsPostedOrEnterPressed)
+{
+    const struct {
+        const char *name;
+        const char *field;
+        std::function<void()> edit;
+        std::function<void()> finish;
+        QVariant value;
+    } cases[] = {
+        {"text, then a post", "NOME",
+         [&] {
+             cds.Edit();
+             QTest::keyClicks(openEditor<QLineEdit>(0, QStringLiteral("NOME")), QStringLiteral("BOI DELTA"));
+         },
+         [&] { cds.Post(); }, QStringLiteral("BOI DELTA")},
+        {"button edit, then a post", "MOTIVO",
+         [&] {
+             cds.Edit();
+             QTest::keyClicks(openEditor<TDBGridButtonEdit>(0, QStringLiteral("MOTIVO"))->Edit(), QStringLiteral("hem"));
+         },
+         [&] { cds.Post(); }, QStringLiteral("HEM")},
+        {"button edit, then Enter", "MOTIVO",
+         [&] { QTest::keyClicks(openEditor<TDBGridButtonEdit>(0, QStringLiteral("MOTIVO"))->Edit(), QStringLiteral("hem")); },
+         [&] {
+             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+             QCoreApplication::processEvents();
+         },
+         QStringLiteral("HEM")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        c.edit();
+        c.finish();
+        EXPECT_EQ(grid->indexWidget(cell(0, QLatin1String(c.field))), nullptr) << "the editor is closed";
+        EXPECT_EQ(cds.FieldByName(QLatin1String(c.field)).Value(), c.value);
+        if (cds.State() != TDataSetState::dsBrowse)
+            cds.Post();
+        EXPECT_EQ(cds.ChangeCount(), 1);
+        cds.CancelUpdates();
+    }
+}
+
 TEST_F(GridTest, ColumnValidationMayChangeOrRefuseTheValue)
 {
     const struct {
