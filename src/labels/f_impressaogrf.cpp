@@ -337,6 +337,9 @@ TF_ImpressaoGRF7_Enviar::TF_ImpressaoGRF7_Enviar(TF_ImpressaoGRF7 *owner)
 
     auto *layout = new QVBoxLayout(ClientArea());
     layout->setContentsMargins(4, 4, 4, 4);
+    lblPorta = new QLabel(ClientArea());
+    lblPorta->setObjectName(QStringLiteral("lblPorta"));
+    layout->addWidget(lblPorta);
     auto *split = new QSplitter(Qt::Vertical, ClientArea());
     split->setObjectName(QStringLiteral("Splitter1"));
     cxGridArquivos = new TDBGrid(split);
@@ -350,6 +353,14 @@ TF_ImpressaoGRF7_Enviar::TF_ImpressaoGRF7_Enviar(TF_ImpressaoGRF7 *owner)
     cxGridArquivos->SetReadOnly(false);
     cxGridArquivos->UpdateColumns();
     cxGridArquivos->SetFitColumns(true);
+    // A failed file stands out among the sent ones.
+    cxGridArquivos->SetRowStyle([this](int row) {
+        TDBGridRowStyle style;
+        const TField *status = Q_GrfItem.FindField(QStringLiteral("STATUS"));
+        if (status && Q_GrfItem.RowValue(row, status->Index()).toString().trimmed() == QLatin1String("Falhou"))
+            style.Foreground = QColor(0xC0, 0, 0);
+        return style;
+    });
     Memo1 = new QPlainTextEdit(split);
     Memo1->setObjectName(QStringLiteral("Memo1"));
     Memo1->setReadOnly(true);
@@ -365,6 +376,11 @@ TF_ImpressaoGRF7_Enviar::TF_ImpressaoGRF7_Enviar(TF_ImpressaoGRF7 *owner)
 TF_ImpressaoGRF7_Enviar::~TF_ImpressaoGRF7_Enviar()
 {
     delete cxGridArquivos;
+}
+
+void TF_ImpressaoGRF7_Enviar::FormShow()
+{
+    lblPorta->setText(QStringLiteral("Porta: ") + sPorta);
 }
 
 void TF_ImpressaoGRF7_Enviar::recordFailure(const QString &line)

@@ -10,6 +10,7 @@
 #include <QSet>
 #include <QString>
 
+class QLabel;
 class QPlainTextEdit;
 class QTabWidget;
 class TDBGrid;
@@ -84,10 +85,15 @@ public:
     QPlainTextEdit *Memo1 = nullptr;
     // The port the files go to; the caller sets it before the show.
     QString sPorta;
+    // Shows sPorta to the operator.
+    QLabel *lblPorta = nullptr;
 
     TQuery Q_ArqGRF{QStringLiteral("Q_ArqGRF")};
 
     void btnConfirmarClick();
+
+protected:
+    void FormShow() override;
 
 private:
     TQuery &Q_GrfItem;

@@ -316,6 +316,7 @@ TEST_F(GrfTest, SendsEachChosenFileAsStoredAndRecordsIt)
         port = files.sPorta;
         EXPECT_EQ(files.windowTitle(), QStringLiteral("Selecionar Arquivos"));
         EXPECT_EQ(files.btnConfirmar->text(), QStringLiteral("&Enviar"));
+        EXPECT_EQ(files.lblPorta->text(), QStringLiteral("Porta: ZEBRA"));
         before = files.Q_ArqGRF.Active() ? QStringList{"open"} : QStringList{};
         before += rows(form->Q_GrfItem, {QStringLiteral("SELECIONADO"), QStringLiteral("NOME_ARQUIVO"),
                                          QStringLiteral("ID_ARQUIVOS_GRF"), QStringLiteral("DESCRICAO_PACOTE")});
