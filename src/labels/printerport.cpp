@@ -26,13 +26,15 @@ QString systemError(int error)
     return QString::fromLocal8Bit(std::strerror(error));
 }
 
-// Writes all of bytes to a descriptor, through interruptions and partial writes.
-bool writeAll(int fd, const QByteArray &bytes, int *error)
+// Writes all of bytes to a descriptor, through interruptions and partial
+// writes. A socket whose printer hung up fails with EPIPE instead of raising
+// SIGPIPE, which would end the host process.
+bool writeAll(int fd, const QByteArray &bytes, int *error, bool socket = false)
 {
     const char *p = bytes.constData();
     qsizetype left = bytes.size();
     while (left > 0) {
-        const ssize_t n = ::write(fd, p, size_t(left));
+        const ssize_t n = socket ? ::send(fd, p, size_t(left), MSG_NOSIGNAL) : ::write(fd, p, size_t(left));
         if (n < 0) {
             if (errno == EINTR)
                 continue;
@@ -191,7 +193,7 @@ public:
     void write(const QByteArray &bytes) override
     {
         int error = 0;
-        if (!writeAll(fd_, bytes, &error))
+        if (!writeAll(fd_, bytes, &error, true))
             throw EPortError(EPortError::Step::Write, systemError(error));
     }
 

@@ -24,8 +24,11 @@ public:
     // special (Record), send the answer, keep silent, or hang up.
     enum class Behaviour { Record, Answer, Silent, HangUp };
 
-    explicit PrinterListener(Behaviour behaviour = Behaviour::Record, QByteArray answer = {})
-        : behaviour_(behaviour), answer_(std::move(answer))
+    // trigger: the bytes that count as the host status request; another
+    // text makes HangUp drop the connection that carries it, unread.
+    explicit PrinterListener(Behaviour behaviour = Behaviour::Record, QByteArray answer = {},
+                             QByteArray trigger = QByteArray("~HS"))
+        : behaviour_(behaviour), answer_(std::move(answer)), trigger_(std::move(trigger))
     {
         fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
         sockaddr_in addr{};
@@ -82,7 +85,7 @@ private:
                 if (n <= 0)
                     break;
                 bytes.append(buffer, n);
-                if (behaviour_ != Behaviour::Record && !asked && bytes.contains("~HS")) {
+                if (behaviour_ != Behaviour::Record && !asked && bytes.contains(trigger_)) {
                     asked = true;
                     if (behaviour_ == Behaviour::HangUp)
                         break;
@@ -98,6 +101,7 @@ private:
 
     Behaviour behaviour_;
     QByteArray answer_;
+    QByteArray trigger_;
     int fd_ = -1;
     quint16 port_ = 0;
     std::atomic<bool> stop_{false};

@@ -237,6 +237,9 @@ public:
     QList<qint64> markedRegistrations() const;
     void wireMoveAndOccurrenceButtons();
     void unwireMoveAndOccurrenceEvents();
+    // "&Carregar GRF": the GRF packages of the company's label layout.
+    void wireGrfButton();
+    void B_CarregarGRFClick();
     void moveSequence(lotdetail::SequenceMove move);
     // Posts a pending registration edit with the full rules; false when the
     // post was refused or its write did not happen.
