@@ -174,9 +174,11 @@ void TvpDataControl::SetFormDetail(TFormClass formClass)
 
 void TvpDataControl::installCloseCheck()
 {
-    if (!vFormDetail_ || closeCheckOn_ == vFormDetail_)
+    if (!vFormDetail_)
         return;
-    FOnFormClose = vFormDetail_->OnClose;
+    // The form's own handler is saved once; later the check is only put back.
+    if (closeCheckOn_ != vFormDetail_)
+        FOnFormClose = vFormDetail_->OnClose;
     vFormDetail_->OnClose = [this](QObject *Sender, TCloseAction &Action) { FormClose(Sender, Action); };
     closeCheckOn_ = vFormDetail_;
 }

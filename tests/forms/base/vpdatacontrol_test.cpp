@@ -239,6 +239,28 @@ TEST_F(DataControlTest, ClosingWithNothingPendingDoesNotAsk)
     EXPECT_TRUE(scripted.Messages().isEmpty());
 }
 
+TEST_F(DataControlTest, GivingTheFormClassAgainPutsTheCloseCheckBackOnTheForm)
+{
+    control->OpenDataSet();
+    control->Edit();
+    ASSERT_NE(detail(), nullptr);
+    // Something replaced the form's close handler: no check any more.
+    detail()->OnClose = nullptr;
+    control->SetFormDetail(formClass<TesteDetalhe>());
+
+    onModal = [&](QDialog *d) {
+        cds.Edit();
+        cds.FieldByName(QStringLiteral("OBS")).SetValue(QStringLiteral("editado"));
+        scripted.Expect(TMessageKind::MessageDlg, TModalResult::Yes);
+        d->close();
+        return 0;
+    };
+    control->Edit();
+    EXPECT_EQ(scripted.Messages().size(), 1);
+    EXPECT_EQ(stored(1, QStringLiteral("OBS")), QStringLiteral("editado"));
+    EXPECT_EQ(detail()->ownCloses.size(), 2) << "the handler saved at the first use still runs";
+}
+
 TEST_F(DataControlTest, AFailingSaveOnClosingKeepsTheFormOpenAndTheRowPending)
 {
     fault(QStringLiteral("ORA-01031@text=INSERT INTO VORPA.TESTE_ITEM"));
