@@ -406,8 +406,9 @@ TEST_F(DataControlTest, ButtonsRunTheCommandAndTheScreensHandlerInTheirOrder)
         EXPECT_EQ(shown.size(), c.after.formsShown);
         EXPECT_EQ(rows(), c.after.rows);
         EXPECT_FALSE(scripted.Pending());
-        if (c.startEditing)
+        if (c.startEditing) {
             EXPECT_EQ(stored(1, QStringLiteral("OBS")), QStringLiteral("editado")) << "saved";
+        }
         if (cds.State() != TDataSetState::dsBrowse)
             cds.Cancel();
 

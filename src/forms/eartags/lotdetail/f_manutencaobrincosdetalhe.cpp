@@ -109,7 +109,8 @@ TF_ManutencaoBrincosDetalhe::TF_ManutencaoBrincosDetalhe(LotContext &context, QW
     wireAnomalyButtons();
 
     vpDataControl1 = std::make_unique<TvpDataControl>(this);
-    vpDataControl1->SetFormDetail([this](QWidget *p) -> TCF_Global_Form7 * { return new TF_ManutencaoBrincosDetalheItem(*this, p); });
+    vpDataControl1->SetFormDetail(
+        [this](QWidget *p) -> TCF_Global_Form7 * { return new TF_ManutencaoBrincosDetalheItem(*this, p); });
 }
 
 TF_ManutencaoBrincosDetalhe::~TF_ManutencaoBrincosDetalhe()
