@@ -508,6 +508,17 @@ ORDER BY EXG.ID_PACOTE_GRF)SQL";
          .binds = {{"EMPRESA", 1.0}, {"DATA", kDayTime}, {"LOTE", 0.0}, {"ID_REGISTRO_ABATE", 0.0}}, .rows = 3,
          .routine = "VORPA_PEC.PKG_REGISTRO_ABATE.SIGLA_RASTREABILIDADE"},
 
+        // Registration entry window of the lot detail.
+        {.name = "DetailItemQ_Dia", .sql = str(lotdetail::detailitem::Q_Dia),
+         .binds = {{"LOTE", 1.0}, {"OC", 1.0}, {"EMPRESA", 1.0}, {"DATA", kDayTime}}, .rows = 4,
+         .columns = {"NUMERO_DIA", "ID_DIA"}, .first = {{"NUMERO_DIA", "105521001997570"}, {"ID_DIA", 12}}},
+        {.name = "DetailItemQ_DiaAllUsed", .sql = str(lotdetail::detailitem::Q_Dia),
+         .binds = {{"LOTE", 2.0}, {"OC", 2.0}, {"EMPRESA", 1.0}, {"DATA", kDayTime}}, .rows = 3,
+         .firstLine = QStringLiteral("SB|0")},
+        {.name = "DetailItemQ_Tipificacao", .sql = str(lotdetail::detailitem::Q_Tipificacao), .rows = 3,
+         .columns = {"ID_TIPIFICACAO_GADO", "DESCRICAO", "DESCONTO", "SIGLA"}, .first = {{"ID_TIPIFICACAO_GADO", 1}, {"DESCRICAO", "LIBERADO"}}},
+        {.name = "DetailItemQ_Idade", .sql = str(lotdetail::detailitem::Q_Idade), .rows = 6},
+
         // Registration editing rules.
         {.name = "RegistrationQ_Desclassificacao", .sql = sqlRegistrationQDesclassificacao, .binds = {{"id_tipificacao_gado", 3.0}}, .rows = 1,
          .columns = {"CONDENACAO", "MOTIVO_DESCLASSIFICACAO", "ID_TIPIFICACAO_GADO", "PONTO_CONTROLE"},

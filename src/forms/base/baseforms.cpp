@@ -11,6 +11,7 @@
 
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QCloseEvent>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -228,6 +229,29 @@ void TCF_Global_Form7::showEvent(QShowEvent *event)
         if (QScreen *s = screen())
             move(s->availableGeometry().center() - rect().center());
     }
+}
+
+void TCF_Global_Form7::closeEvent(QCloseEvent *event)
+{
+    TCloseAction action = TCloseAction::caHide;
+    if (OnClose) {
+        // A failing handler (a silent abort too) keeps the form open.
+        bool failed = false;
+        guarded([&] {
+            try {
+                OnClose(this, action);
+            } catch (...) {
+                failed = true;
+                throw;
+            }
+        });
+        if (failed)
+            action = TCloseAction::caNone;
+    }
+    if (action == TCloseAction::caNone)
+        event->ignore();
+    else
+        QDialog::closeEvent(event);
 }
 
 int TCF_Global_Form7::ShowModal()

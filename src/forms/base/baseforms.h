@@ -12,6 +12,7 @@
 #include <QMenu>
 #include <QString>
 #include <QToolButton>
+#include <functional>
 
 class QAction;
 class QFrame;
@@ -19,6 +20,9 @@ class QHBoxLayout;
 class QVBoxLayout;
 class TDBGrid;
 class TvpFiltro;
+
+// What a form's close handler decides: caNone keeps it open.
+enum class TCloseAction { caNone, caHide, caFree, caMinimize };
 
 // A grid whose Enter key moves its selected column instead of the focus.
 // Set as a dynamic property (true) on a QAbstractItemView.
@@ -56,6 +60,12 @@ public:
     // Returns true when the key was consumed.
     virtual bool FormKeyPress(QObject *Sender, int Key);
 
+    // Runs whenever the form is asked to close, Action starting as caHide;
+    // caNone (or an error, which is shown) keeps the form open. A component
+    // may take it over and call the one it replaced.
+    using TCloseEvent = std::function<void(QObject *Sender, TCloseAction &Action)>;
+    TCloseEvent OnClose;
+
 protected:
     // A flat tool-strip button placed after the ones already there.
     QToolButton *AddToolButton(const QString &name, const QString &caption, const QString &hint,
@@ -72,6 +82,7 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
     void showEvent(QShowEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
 
 private:
     void RunShow();

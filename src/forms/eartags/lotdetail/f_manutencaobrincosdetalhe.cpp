@@ -7,7 +7,9 @@
 #include "forms/base/dialogs.h"
 #include "forms/base/guard.h"
 #include "forms/base/reconcileerror.h"
+#include "forms/base/vpdatacontrol.h"
 #include "forms/eartags/lotcontext.h"
+#include "forms/eartags/lotdetail/f_manutencaobrincosdetalheitem.h"
 
 #include <QCloseEvent>
 #include <QGridLayout>
@@ -106,6 +108,10 @@ TF_ManutencaoBrincosDetalhe::TF_ManutencaoBrincosDetalhe(LotContext &context, QW
     wireMoveAndOccurrenceButtons();
     wireAnomalyButtons();
     wireGrfButton();
+
+    vpDataControl1 = std::make_unique<TvpDataControl>(this);
+    vpDataControl1->SetFormDetail(
+        [this](QWidget *p) -> TCF_Global_Form7 * { return new TF_ManutencaoBrincosDetalheItem(*this, p); });
 }
 
 TF_ManutencaoBrincosDetalhe::~TF_ManutencaoBrincosDetalhe()

@@ -25,6 +25,7 @@ class QTabWidget;
 class TDBGrid;
 class TDBGridColumn;
 class TDBText;
+class TvpDataControl;
 class TvpPesquisa;
 
 class TF_ManutencaoBrincosDetalhe : public TCF_Single_Form7 {
@@ -268,4 +269,10 @@ private:
     void prepareRules();
 
     LotContext &context_;
+
+public:
+    // The record control, with the registration entry window as its detail
+    // form; no data set and no buttons are given to it here. Declared last:
+    // its window lets go of ds_Brincos before the data sets go.
+    std::unique_ptr<TvpDataControl> vpDataControl1;
 };

@@ -759,3 +759,59 @@ end;)SQL";
 
 } // namespace anomalyrules
 } // namespace lotdetail
+
+// ------------------------------------------------------------ item detail
+// The entry window for one registration: its D.I.A., destination and age
+// class pick lists.
+namespace lotdetail {
+namespace detailitem {
+
+// The lot's D.I.A.s no registration of the company, day and lot uses yet,
+// then the codes for animals without one.
+inline constexpr char Q_Dia[] = R"SQL(SELECT /*PRG# 8079*/ DISTINCT
+       D.NUMERO_DIA, ID_DIA
+  FROM VORPA_PEC.DIA D,
+       VORPA_PEC.GTA G,
+       VORPA_PEC.RECEBIMENTO_GADO RE,
+       VORPA_PEC.ITEM_RECEBIMENTO_GADO I,
+       VORPA_PEC.LOTE_ABATE_CURRAL L
+ WHERE D.ID_GTA                   = G.ID_GTA
+   AND G.ID_RECEBIMENTO_GADO      = RE.ID_RECEBIMENTO_GADO
+   AND RE.ID_RECEBIMENTO_GADO     = I.ID_RECEBIMENTO_GADO
+   AND I.ID_ITEM_RECEBIMENTO_GADO = L.ID_ITEM_RECEBIMENTO_GADO
+   AND L.ID_LOTE_ABATE            = :LOTE
+   AND RE.ID_ORDEM_COMPRA_GADO    = :OC
+   AND NOT EXISTS (SELECT R.ID_DIA
+                     FROM VORPA_PEC.REGISTRO_ABATE R
+                    WHERE R.CODIGO_EMPRESA = :EMPRESA
+                      AND R.DATA_ABATE     = :DATA
+                      AND R.ID_LOTE_ABATE  = :LOTE
+                      AND R.ID_DIA         = D.ID_DIA)
+UNION ALL
+SELECT 'SB',
+       0
+  FROM DUAL
+UNION ALL
+SELECT 'SB-EX',
+       -1
+  FROM DUAL
+UNION ALL
+SELECT 'NR' NUMERO_DIA,
+       -2 ID_DIA
+  FROM DUAL)SQL";
+
+// Destinations that are not condemnations.
+inline constexpr char Q_Tipificacao[] = R"SQL(SELECT /*PRG# 8079*/
+       ID_TIPIFICACAO_GADO,
+       DESCRICAO,
+       DESCONTO,
+       SIGLA
+  FROM VORPA_PEC.TIPIFICACAO_GADO
+ WHERE CONDENACAO = 0)SQL";
+
+inline constexpr char Q_Idade[] = R"SQL(SELECT /*PRG# 8079*/
+       I.*
+  FROM VORPA_PEC.IDADE I)SQL";
+
+} // namespace detailitem
+} // namespace lotdetail
