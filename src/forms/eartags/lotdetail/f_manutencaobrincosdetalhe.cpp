@@ -105,6 +105,7 @@ TF_ManutencaoBrincosDetalhe::TF_ManutencaoBrincosDetalhe(LotContext &context, QW
     resize(990, 615 + Panel_ToolBar->sizeHint().height());
     wireMoveAndOccurrenceButtons();
     wireAnomalyButtons();
+    wirePrintingButtons();
 }
 
 TF_ManutencaoBrincosDetalhe::~TF_ManutencaoBrincosDetalhe()
