@@ -46,5 +46,6 @@ void lotDetailRows(TGlobal_Library &lib, const Day &day, std::vector<Row> &rows)
 void registrationRows(TGlobal_Library &lib, const Day &day, std::vector<Row> &rows);
 void movesRows(TGlobal_Library &lib, const Day &day, std::vector<Row> &rows);
 void anomalyRows(TGlobal_Library &lib, const Day &day, std::vector<Row> &rows);
+void printingRows(TGlobal_Library &lib, const Day &day, std::vector<Row> &rows);
 
 } // namespace operations

@@ -39,6 +39,7 @@ int main(int argc, char **argv)
         operations::registrationRows(lib, day, rows);
         operations::movesRows(lib, day, rows);
         operations::anomalyRows(lib, day, rows);
+        operations::printingRows(lib, day, rows);
         lib.CloseDBXConnection();
         Global_Library = nullptr;
     } catch (const std::exception &e) {

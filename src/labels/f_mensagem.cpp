@@ -22,7 +22,7 @@ constexpr qint32 kChaveBandas = 2;
 constexpr int kWidth = 690;
 constexpr int kButtonWidth = 98;
 constexpr int kButtonHeight = 28;
-constexpr int kButtonTop = 170;
+constexpr int kButtonTop = 196;
 // OK alone is centred; with Cancel beside it the pair is.
 constexpr int kOkLeftAlone = 296;
 constexpr int kOkLeftPaired = 234;
@@ -72,7 +72,8 @@ TF_Mensagem7::TF_Mensagem7(QWidget *parent) : TCF_Global_Form7(parent)
     Panel1->setObjectName(QStringLiteral("Panel1"));
     Panel1->setFrameShape(QFrame::Panel);
     Panel1->setFrameShadow(QFrame::Raised);
-    Panel1->setGeometry(6, 6, kWidth - 12, 78);
+    // As tall as puts the message's middle level with the port box's (40 + 12).
+    Panel1->setGeometry(6, 6, kWidth - 12, 104);
     Panel1->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     Panel1->setIndent(12);
     QFont big = Panel1->font();
@@ -95,7 +96,7 @@ TF_Mensagem7::TF_Mensagem7(QWidget *parent) : TCF_Global_Form7(parent)
     pnlParametros->setObjectName(QStringLiteral("pnlParametros"));
     pnlParametros->setFrameShape(QFrame::Panel);
     pnlParametros->setFrameShadow(QFrame::Sunken);
-    pnlParametros->setGeometry(6, 90, kWidth - 12, 70);
+    pnlParametros->setGeometry(6, 116, kWidth - 12, 70);
     caption(pnlParametros, "Peça:", 16, 12);
     chkTraserio = checkBox(pnlParametros, "chkTraserio", "Traseiro", 80, 11);
     chkPontaAgulha = checkBox(pnlParametros, "chkPontaAgulha", "Ponta De Agulha", 200, 11);
