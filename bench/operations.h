@@ -47,5 +47,6 @@ void registrationRows(TGlobal_Library &lib, const Day &day, std::vector<Row> &ro
 void movesRows(TGlobal_Library &lib, const Day &day, std::vector<Row> &rows);
 void anomalyRows(TGlobal_Library &lib, const Day &day, std::vector<Row> &rows);
 void grfRows(TGlobal_Library &lib, const Day &day, std::vector<Row> &rows);
+void printingRows(TGlobal_Library &lib, const Day &day, std::vector<Row> &rows);
 
 } // namespace operations

@@ -40,6 +40,7 @@ int main(int argc, char **argv)
         operations::movesRows(lib, day, rows);
         operations::anomalyRows(lib, day, rows);
         operations::grfRows(lib, day, rows);
+        operations::printingRows(lib, day, rows);
         lib.CloseDBXConnection();
         Global_Library = nullptr;
     } catch (const std::exception &e) {

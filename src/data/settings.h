@@ -6,7 +6,8 @@
 //   Driver=QOCI              Qt SQL driver of the host database
 //   RolePassword=...         password of the application role VORPA_USER
 //   [Sounds]
-//   Error=...                WAV file played on errors (default beep when empty)
+//   Error=...                WAV file played on errors (empty: C:\Work\Erro.wav); the
+//                            default beep when the file is missing
 //   [Ports]
 //   LPT1=/dev/usb/lp0        where a printer port name leads (see labels/printerport.h)
 //   [Labels]

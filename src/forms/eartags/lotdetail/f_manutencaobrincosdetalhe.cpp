@@ -108,6 +108,7 @@ TF_ManutencaoBrincosDetalhe::TF_ManutencaoBrincosDetalhe(LotContext &context, QW
     wireMoveAndOccurrenceButtons();
     wireAnomalyButtons();
     wireGrfButton();
+    wirePrintingButtons();
 
     vpDataControl1 = std::make_unique<TvpDataControl>(this);
     vpDataControl1->SetFormDetail(

@@ -7,6 +7,7 @@
 #include "forms/eartags/lotdetail/anomalylist.h"
 #include "forms/eartags/lotdetail/anomalyrules.h"
 #include "forms/eartags/lotdetail/companyparameters.h"
+#include "forms/eartags/lotdetail/labelprinting.h"
 #include "forms/eartags/lotdetail/occurrencelist.h"
 #include "forms/eartags/lotdetail/picklists.h"
 #include "forms/eartags/lotdetail/registrationcatalogues.h"
@@ -250,6 +251,23 @@ public:
     void occurrenceLoopEnds(double backTo);
     void copyOccurrenceToMarked();
     void deleteOccurrenceFromMarked();
+
+    // Carcass labels: the marks of the registration grid and their printing.
+    lotdetail::LabelPrinting labelPrinting{parameters};
+    TQuery &Q_SQL = labelPrinting.Q_SQL;
+    // The port chosen in the print dialog; empty until its first OK.
+    QString porta;
+    void wirePrintingButtons();
+    void cbEtiquetasPropertiesEditValueChanged();
+    void b_SelecionarTodosClick();
+    void b_DesmarcarTodosClick();
+    void b_InverterSelecaoClick();
+    void b_ImprimeClick();
+    // The labels of one marked row; a refusal of the company's label
+    // parameters shows its warning and aborts silently.
+    void GeraEtiquetas(const QString &cracha, const QVariant &idCarcacaPesagem, const QVariant &imprimiu);
+    enum class MarkChange { Mark, Unmark, Invert };
+    void marcaEtiquetas(MarkChange change);
 
 protected:
     void FormCreate() override;

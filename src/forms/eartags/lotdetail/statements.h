@@ -815,3 +815,26 @@ inline constexpr char Q_Idade[] = R"SQL(SELECT /*PRG# 8079*/
 
 } // namespace detailitem
 } // namespace lotdetail
+
+// ---------------------------------------------------------------------------
+// Carcass label printing: the label data statement wrapped so that only the
+// pieces and bands chosen in the print dialog come out. The chosen values
+// wait in the IN-list table: pieces under key 1, bands under key 2.
+
+namespace lotdetail {
+namespace labelprinting {
+
+// Opens the wrapping; the data statement and kFiltroFim follow.
+inline constexpr char kFiltroInicio[] =
+    "SELECT T.*                                                                \r"
+    "  FROM (";
+inline constexpr char kFiltroFim[] =
+    " ) T                                            \r"
+    " WHERE 1 = 1 \r";
+inline constexpr char kFiltroBanda[] =
+    " AND to_char(BANDA)  IN (SELECT CARACTER FROM VORPA.CLAUSULA_IN WHERE CHAVE = 2) \r";
+inline constexpr char kFiltroOrigem[] =
+    " AND ORIGEM IN (SELECT NUMERO FROM VORPA.CLAUSULA_IN WHERE CHAVE = 1)   ";
+
+} // namespace labelprinting
+} // namespace lotdetail
