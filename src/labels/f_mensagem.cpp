@@ -115,6 +115,14 @@ TF_Mensagem7::TF_Mensagem7(QWidget *parent) : TCF_Global_Form7(parent)
     btnCancelar->setVisible(false);
     connectGuarded(SpeedButton1, &QPushButton::clicked, this, &TF_Mensagem7::SpeedButton1Click);
     connectGuarded(btnCancelar, &QPushButton::clicked, this, &TF_Mensagem7::btnCancelarClick);
+    btnVisualizar = new QPushButton(QStringLiteral("Visualizar"), client);
+    btnVisualizar->setObjectName(QStringLiteral("btnVisualizar"));
+    btnVisualizar->setGeometry(kOkLeftAlone + kButtonWidth + 8, kButtonTop, kButtonWidth, kButtonHeight);
+    btnVisualizar->setVisible(false);
+    connectGuarded(btnVisualizar, &QPushButton::clicked, this, [this] {
+        if (OnVisualizar)
+            OnVisualizar(*this);
+    });
 
     PlayerErro = errorSoundFile();
     resize(kWidth, kButtonTop + kButtonHeight + 10);
@@ -132,6 +140,8 @@ void TF_Mensagem7::FormShow()
     ComboBox1->move(535, 40);
     pnlParametros->setVisible(p_manutencao);
     SpeedButton1->move(btnCancelar->isVisibleTo(this) ? kOkLeftPaired : kOkLeftAlone, kButtonTop);
+    btnVisualizar->move(SpeedButton1->x() + kButtonWidth + 8, kButtonTop);
+    btnVisualizar->setVisible(p_manutencao && OnVisualizar && !btnCancelar->isVisibleTo(this));
 }
 
 void TF_Mensagem7::TocaSomErro()
@@ -160,26 +170,38 @@ void TF_Mensagem7::ValidaPecasBandas()
     throw EAbort();
 }
 
-void TF_Mensagem7::gravaPecasBandas()
+QList<int> TF_Mensagem7::PecasMarcadas() const
 {
-    LimpaClausulaIn(kChavePecas);
-    LimpaClausulaIn(kChaveBandas);
+    QList<int> numeros;
     const struct {
         QCheckBox *box;
         int numero;
     } pecas[] = {{chkTraserio, 1}, {chkPontaAgulha, 2}, {chkDianteiro, 3}};
     for (const auto &p : pecas)
         if (p.box->isChecked())
-            InsereClausulaIn(kChavePecas, p.numero);
-    // A band is stored by letter and by number, as the label statements write either.
-    if (chkBandaA->isChecked()) {
-        InsereClausulaIn(kChaveBandas, QStringLiteral("A"));
-        InsereClausulaIn(kChaveBandas, QStringLiteral("1"));
-    }
-    if (chkBandaB->isChecked()) {
-        InsereClausulaIn(kChaveBandas, QStringLiteral("B"));
-        InsereClausulaIn(kChaveBandas, QStringLiteral("2"));
-    }
+            numeros << p.numero;
+    return numeros;
+}
+
+QStringList TF_Mensagem7::BandasMarcadas() const
+{
+    // A band by letter and by number, as the label statements write either.
+    QStringList bandas;
+    if (chkBandaA->isChecked())
+        bandas << QStringLiteral("A") << QStringLiteral("1");
+    if (chkBandaB->isChecked())
+        bandas << QStringLiteral("B") << QStringLiteral("2");
+    return bandas;
+}
+
+void TF_Mensagem7::gravaPecasBandas()
+{
+    LimpaClausulaIn(kChavePecas);
+    LimpaClausulaIn(kChaveBandas);
+    for (int numero : PecasMarcadas())
+        InsereClausulaIn(kChavePecas, numero);
+    for (const QString &banda : BandasMarcadas())
+        InsereClausulaIn(kChaveBandas, banda);
 }
 
 void TF_Mensagem7::SpeedButton1Click()

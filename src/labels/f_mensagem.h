@@ -5,6 +5,9 @@
 // table for the label statements to filter on.
 #include "forms/base/baseforms.h"
 
+#include <QStringList>
+#include <functional>
+
 class QCheckBox;
 class QComboBox;
 class QFrame;
@@ -39,10 +42,17 @@ public:
     QCheckBox *chkBandaB = nullptr;
     QPushButton *SpeedButton1 = nullptr;
     QPushButton *btnCancelar = nullptr;
+    // "Visualizar": shown beside OK only when the caller previews labels.
+    QPushButton *btnVisualizar = nullptr;
+    std::function<void(TF_Mensagem7 &)> OnVisualizar;
     // The sound played when the dialog opens.
     QString PlayerErro;
 
     void SetMensagem(const QString &text);
+    // The ticked pieces by number (Traseiro 1, Ponta De Agulha 2, Dianteiro 3)
+    // and bands as the label statements write them ("A", "1", "B", "2").
+    QList<int> PecasMarcadas() const;
+    QStringList BandasMarcadas() const;
     void SpeedButton1Click();
     void btnCancelarClick();
     // The file of PlayerErro when it exists, else the default beep; never fails.

@@ -152,6 +152,22 @@ QString fillLabel(const QString &templateText, TQuery &rows)
     return label;
 }
 
+// The layout's data statement (or sql) with the caller's parameters, opened.
+void openLabelRows(TQuery &rows, const TParametrosEtiquetaList &parametros, const QString &statement, double idLayout)
+{
+    rows.SetSQL(statement);
+    for (const QString &name : ParamNamesOf(statement)) {
+        const PParametrosEtiqueta p = parametros.GetParam(name);
+        if (!p)
+            throw EModuleError(QStringLiteral("Parâmetro (") + name + QStringLiteral(") informado no SQL do Layout de Etiqueta (") +
+                               keyText(idLayout) + QStringLiteral(") não previsto na Rotina de Impressão"));
+        TParam &param = rows.ParamByName(name);
+        param.DataType = p->tipoDados;
+        param.SetValue(p->valor);
+    }
+    rows.Open();
+}
+
 } // namespace
 
 bool ImprimeLayoutEtiqueta(const TParametrosEtiquetaList &parametros, const QString &porta, const QString &sql,
@@ -170,18 +186,7 @@ bool ImprimeLayoutEtiqueta(const TParametrosEtiquetaList &parametros, const QStr
     };
     try {
         TQuery rows{QStringLiteral("Q_Etiqueta")};
-        rows.SetSQL(statement);
-        for (const QString &name : ParamNamesOf(statement)) {
-            const PParametrosEtiqueta p = parametros.GetParam(name);
-            if (!p)
-                throw EModuleError(QStringLiteral("Parâmetro (") + name +
-                                   QStringLiteral(") informado no SQL do Layout de Etiqueta (") + keyText(idLayout) +
-                                   QStringLiteral(") não previsto na Rotina de Impressão"));
-            TParam &param = rows.ParamByName(name);
-            param.DataType = p->tipoDados;
-            param.SetValue(p->valor);
-        }
-        rows.Open();
+        openLabelRows(rows, parametros, statement, idLayout);
         if (progress)
             progress->Start(1, 0);
         for (rows.First(); !rows.Eof(); rows.Next()) {
@@ -209,4 +214,42 @@ bool ImprimeLayoutEtiquetaQuery(TLabelProgress *progress, const TQuery &query, c
     for (int i = 0; i < params.Count(); ++i)
         list.Add(new TParametrosEtiqueta{params[i].Name(), params[i].Value(), params[i].DataType});
     return ImprimeLayoutEtiqueta(list, porta, sql, progress, idLayout);
+}
+
+int DpiDaResolucao(const QString &code)
+{
+    if (code == QLatin1String("2"))
+        return 300;
+    if (code == QLatin1String("3"))
+        return 600;
+    return 203;
+}
+
+TPrimeiraEtiqueta PrimeiraEtiqueta(const TParametrosEtiquetaList &parametros, const QString &sql, double idLayout,
+                                   const std::function<bool(const TQuery &)> &accept)
+{
+    const QString code = ResolucaoImpressora();
+    const Layout layout = readLayout(idLayout, code);
+    TQuery rows{QStringLiteral("Q_Etiqueta")};
+    openLabelRows(rows, parametros, sql.isEmpty() ? layout.sql : sql, idLayout);
+    TPrimeiraEtiqueta first;
+    first.dpi = DpiDaResolucao(code);
+    for (rows.First(); !rows.Eof(); rows.Next()) {
+        if (accept && !accept(rows))
+            continue;
+        first.texto = fillLabel(layout.templateText, rows);
+        first.encontrada = true;
+        break;
+    }
+    return first;
+}
+
+TPrimeiraEtiqueta PrimeiraEtiquetaQuery(const TQuery &query, const QString &sql, double idLayout,
+                                        const std::function<bool(const TQuery &)> &accept)
+{
+    TParametrosEtiquetaList list;
+    const TParams &params = query.Params();
+    for (int i = 0; i < params.Count(); ++i)
+        list.Add(new TParametrosEtiqueta{params[i].Name(), params[i].Value(), params[i].DataType});
+    return PrimeiraEtiqueta(list, sql, idLayout, accept);
 }

@@ -9,6 +9,7 @@
 #include <QDate>
 #include <QString>
 #include <QVariant>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -57,6 +58,22 @@ bool ImprimeLayoutEtiquetaQuery(TLabelProgress *progress, const TQuery &query, c
                                 const QString &sql, double idLayout);
 
 void SetarDataUtilizacaoLayout(double idLayout);
+
+// The first label a template layout would send, for a preview: the same
+// layout, resolution code, parameters and filling, but nothing is sent and
+// nothing stamped. accept, when given, skips the rows it refuses (the filter
+// a printed statement would apply).
+struct TPrimeiraEtiqueta {
+    QString texto;
+    int dpi = 203;
+    bool encontrada = false; // false when no row came out
+};
+TPrimeiraEtiqueta PrimeiraEtiqueta(const TParametrosEtiquetaList &parametros, const QString &sql, double idLayout,
+                                   const std::function<bool(const TQuery &)> &accept = {});
+TPrimeiraEtiqueta PrimeiraEtiquetaQuery(const TQuery &query, const QString &sql, double idLayout,
+                                        const std::function<bool(const TQuery &)> &accept = {});
+// Dots per inch of a resolution code: "2" 300, "3" 600, anything else 203.
+int DpiDaResolucao(const QString &code);
 
 // Marks the registrations of the badge's first four characters on that date
 // and company as printed (jaImpresso 0), else records a second copy.

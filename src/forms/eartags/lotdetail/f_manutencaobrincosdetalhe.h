@@ -266,6 +266,9 @@ public:
     // The labels of one marked row; a refusal of the company's label
     // parameters shows its warning and aborts silently.
     void GeraEtiquetas(const QString &cracha, const QVariant &idCarcacaPesagem, const QVariant &imprimiu);
+    // "Visualizar" of the print dialog: the first label of the first marked
+    // row with the dialog's pieces and bands; nothing is sent or written.
+    void VisualizaEtiqueta(const QList<int> &pecas, const QStringList &bandas);
     enum class MarkChange { Mark, Unmark, Invert };
     void marcaEtiquetas(MarkChange change);
 

@@ -9,6 +9,8 @@
 #include "forms/base/guard.h"
 #include "forms/eartags/lotcontext.h"
 #include "labels/f_mensagem.h"
+#include "labels/f_visualizaetiqueta.h"
+#include "labels/zpl/zplrenderer.h"
 
 #include <QCoreApplication>
 #include <QLabel>
@@ -27,6 +29,8 @@ constexpr char kConfirmaImpressao[] = "Deseja imprimir a(s) etiqueta(s) do(s) re
 constexpr char kSelecionePorta[] = "Selecione a porta da Impressora                 ";
 constexpr char kNenhumMarcado[] = "É necessário selecionar o(s) registro(s) que deseja imprimir as etiquetas.";
 constexpr char kGerandoEtiquetas[] = "Gerando Etiquetas";
+constexpr char kSemEtiquetaNaSelecao[] =
+    "Nenhuma etiqueta do registro selecionado corresponde às peças e bandas escolhidas.";
 
 // The screen's gauge as the label writers drive it.
 class GaugeProgress : public TLabelProgress {
@@ -144,6 +148,7 @@ void TF_ManutencaoBrincosDetalhe::b_ImprimeClick()
         dialog.SetMensagem(QString::fromUtf8(kSelecionePorta));
         dialog.ComboBox1->setVisible(true);
         dialog.p_manutencao = true;
+        dialog.OnVisualizar = [this](TF_Mensagem7 &d) { VisualizaEtiqueta(d.PecasMarcadas(), d.BandasMarcadas()); };
         dialog.ShowModal();
         // Closed without OK: nothing is printed and the earlier choices stay.
         if (!dialog.vConfirmado)
@@ -208,4 +213,37 @@ void TF_ManutencaoBrincosDetalhe::GeraEtiquetas(const QString &cracha, const QVa
         dialogs().MessageDlg(*refusal, TMsgDlgType::Warning, TMsgDlgButtons::OK);
         throw EAbort();
     }
+}
+
+void TF_ManutencaoBrincosDetalhe::VisualizaEtiqueta(const QList<int> &pecas, const QStringList &bandas)
+{
+    int row = 0;
+    while (row < cxGridGTA->DisplayRowCount() && cxGridGTA->RowValue(row, kEtiqueta).toString() != QLatin1String("1"))
+        ++row;
+    if (row == cxGridGTA->DisplayRowCount()) {
+        dialogs().MessageDlg(QString::fromUtf8(kNenhumMarcado), TMsgDlgType::Information, TMsgDlgButtons::OK);
+        return;
+    }
+    lotdetail::LabelJob job;
+    job.cracha = cxGridGTA->DisplayText(row, kCracha);
+    job.idCarcacaPesagem = cxGridGTA->RowValue(row, QStringLiteral("ID_CARCACA_PESAGEM"));
+    job.empresa = context_.company();
+    job.dataAbate = context_.slaughterDate();
+    const lotdetail::LabelPreview preview = labelPrinting.Visualiza(job, pecas, bandas);
+    if (preview.refusal) {
+        dialogs().MessageDlg(*preview.refusal, TMsgDlgType::Warning, TMsgDlgButtons::OK);
+        return;
+    }
+    if (!preview.found) {
+        dialogs().MessageDlg(QString::fromUtf8(kSemEtiquetaNaSelecao), TMsgDlgType::Information, TMsgDlgButtons::OK);
+        return;
+    }
+    labels::zpl::ZplRenderer renderer(preview.dpi);
+    QStringList problems;
+    labels::zpl::loadLayoutGraphics(renderer.graphics(), preview.layout, &problems);
+    const labels::zpl::RenderResult picture = renderer.render(preview.zpl);
+    problems += picture.errors;
+    TF_VisualizaEtiqueta window(this);
+    window.SetEtiqueta(picture.image, preview.dpi, picture.skipped, problems);
+    window.ShowModal();
 }

@@ -71,17 +71,18 @@ void LabelPrinting::bind(const LabelJob &job)
     }
 }
 
-std::optional<QString> LabelPrinting::GeraEtiquetas(const LabelJob &job, TLabelProgress *progress)
+std::optional<QString> LabelPrinting::prepare(const LabelJob &job, Prepared &p)
 {
     parameters_.Open(job.empresa);
     TQuery &q = parameters_.Q_Parametros;
     if (q.IsEmpty())
         return QString::fromUtf8(kSemParametros);
     const qint64 layout = q.FieldByName(QStringLiteral("LAYOUT_ETIQUETA_CLASSIFICACAO")).AsInteger();
-    const int copias = int(q.FieldByName(QStringLiteral("QUANTIDADE_ETIQUETAS")).AsInteger());
+    p.layout = layout;
+    p.copias = int(q.FieldByName(QStringLiteral("QUANTIDADE_ETIQUETAS")).AsInteger());
     if (q.FieldByName(QStringLiteral("LAYOUT_ATIVO")).AsInteger() == 0)
         return QString::fromUtf8(kLayoutInativo1) + layoutKeyText(layout) + QString::fromUtf8(kLayoutInativo2);
-    const bool template_ = q.FieldByName(QStringLiteral("NOVO_LAYOUT")).AsInteger() == 1;
+    p.template_ = q.FieldByName(QStringLiteral("NOVO_LAYOUT")).AsInteger() == 1;
 
     const QVariant statement = BuscaValor(QStringLiteral("VORPA_VEN.LAYOUT_EXP"), QStringLiteral("SQL"),
                                           QStringLiteral("ID_LAYOUT_EXP"), QStringLiteral("ATIVO = 1"),
@@ -96,18 +97,65 @@ std::optional<QString> LabelPrinting::GeraEtiquetas(const LabelJob &job, TLabelP
     Q_SQL.SetSQL(sql);
     bind(job);
     Q_SQL.Open();
-    const QString printed = FiltraPecasBandas(sql, Q_SQL);
+    p.sql = sql;
+    p.printed = FiltraPecasBandas(sql, Q_SQL);
+    return std::nullopt;
+}
 
-    if (template_) {
-        ImprimeLayoutEtiquetaQuery(progress, Q_SQL, job.porta, printed, double(layout));
+std::optional<QString> LabelPrinting::GeraEtiquetas(const LabelJob &job, TLabelProgress *progress)
+{
+    Prepared p;
+    if (std::optional<QString> refusal = prepare(job, p))
+        return refusal;
+    if (p.template_) {
+        ImprimeLayoutEtiquetaQuery(progress, Q_SQL, job.porta, p.printed, double(p.layout));
     } else {
         labels::FieldListPort port(job.porta);
         // The composed statement keeps the parameters and their values.
-        ImprimeLayoutCampos(port, Q_SQL, printed, copias, double(layout), progress);
+        ImprimeLayoutCampos(port, Q_SQL, p.printed, p.copias, double(p.layout), progress);
     }
     Q_SQL.Close();
     AtualizaImpressaoEtiqueta(job.cracha.trimmed(), job.imprimiu, job.empresa.toDouble(), job.dataAbate);
     return std::nullopt;
+}
+
+LabelPreview LabelPrinting::Visualiza(const LabelJob &job, const QList<int> &pecas, const QStringList &bandas)
+{
+    LabelPreview preview;
+    Prepared p;
+    preview.refusal = prepare(job, p);
+    if (preview.refusal)
+        return preview;
+    preview.layout = double(p.layout);
+    if (!p.template_) {
+        Q_SQL.Close();
+        preview.refusal = QString::fromUtf8(kSemVisualizacao);
+        return preview;
+    }
+    // The filter the wrapped statement would apply, on the unwrapped rows:
+    // decided by the first row, as the wrapping is.
+    bool hasBanda = false;
+    const bool filtraBanda = firstRowHas(Q_SQL, "BANDA", &hasBanda) && hasBanda;
+    const bool filtraOrigem = hasBanda && firstRowHas(Q_SQL, "ORIGEM");
+    const auto accept = [&](const TQuery &row) {
+        if (filtraBanda) {
+            const TField &banda = row.FieldByName(QStringLiteral("BANDA"));
+            if (banda.IsNull() || !bandas.contains(banda.AsString()))
+                return false;
+        }
+        if (filtraOrigem) {
+            const TField &origem = row.FieldByName(QStringLiteral("ORIGEM"));
+            if (origem.IsNull() || !pecas.contains(int(origem.AsInteger())))
+                return false;
+        }
+        return true;
+    };
+    const TPrimeiraEtiqueta first = PrimeiraEtiquetaQuery(Q_SQL, p.sql, preview.layout, accept);
+    Q_SQL.Close();
+    preview.found = first.encontrada;
+    preview.zpl = first.texto;
+    preview.dpi = first.dpi;
+    return preview;
 }
 
 } // namespace lotdetail

@@ -9,6 +9,8 @@
 
 #include <QDate>
 #include <QString>
+#include <QList>
+#include <QStringList>
 #include <QVariant>
 #include <optional>
 
@@ -25,6 +27,15 @@ struct LabelJob {
     QVariant empresa;           // the company picked in the lot browser
     QDate dataAbate;            // the slaughter date picked in the lot browser
     QString porta;              // the port chosen in the print dialog
+};
+
+// The first label of a registration, for a look before printing.
+struct LabelPreview {
+    std::optional<QString> refusal; // what the operator is told instead
+    bool found = false;             // false: no row passes the pieces and bands
+    QString zpl;                    // the label text as it would be sent
+    int dpi = 203;
+    double layout = 0;
 };
 
 // The data statement as printed: wrapped in the piece and band filter when
@@ -58,7 +69,25 @@ public:
     // and the registration is not marked.
     std::optional<QString> GeraEtiquetas(const LabelJob &job, TLabelProgress *progress);
 
+    // The first label GeraEtiquetas would send for the pieces and bands
+    // given (as the print dialog has them ticked), without sending, marking
+    // or stamping anything. The IN-list table is not touched either.
+    LabelPreview Visualiza(const LabelJob &job, const QList<int> &pecas, const QStringList &bandas);
+
+    static constexpr char kSemVisualizacao[] =
+        "A visualização está disponível apenas para layouts de etiqueta com código ZPL.";
+
 private:
+    struct Prepared {
+        qint64 layout = 0;
+        int copias = 0;
+        bool template_ = false;
+        QString sql;     // the layout's data statement
+        QString printed; // the same with the piece and band filter
+    };
+    // The company's parameters, the layout's statement bound for the job
+    // and opened in Q_SQL; a refusal when the parameters forbid printing.
+    std::optional<QString> prepare(const LabelJob &job, Prepared &p);
     void bind(const LabelJob &job);
 
     CompanyParameters &parameters_;

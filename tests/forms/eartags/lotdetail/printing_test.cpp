@@ -12,12 +12,14 @@
 #include "forms/base/guard.h"
 #include "hostdb/engine/database.h"
 #include "labels/f_mensagem.h"
+#include "labels/f_visualizaetiqueta.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
 #include <QLabel>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QSqlDriver>
 
 using namespace lotdetailtest;
@@ -491,6 +493,97 @@ TEST_F(PrintingTest, ClosingTheDialogWithoutOkCancelsThePrinting)
     EXPECT_EQ(d->porta, QStringLiteral("PRN"));
     EXPECT_EQ(inList(), choices);
     EXPECT_EQ(marked(*d), QList<int>{186}) << "not reloaded";
+}
+
+// ------------------------------------------------------------------ preview
+
+// The first label as printing with the same ticks would send it.
+TEST_F(PrintingTest, VisualizarGivesTheFirstLabelPrintingWouldSend)
+{
+    const struct {
+        Choice choice;
+        const char *first; // "" when no label passes
+    } cases[] = {
+        {{true, true, true, true, true}, "TRASEIRO - BANDA A"},
+        {{false, false, true, false, true}, "DIANTEIRO - BANDA B"},
+        {{false, true, false, true, false}, "PONTA DE AGULHA - BANDA A"},
+    };
+    owner(QStringLiteral("UPDATE VORPA_VEN.LAYOUT_EXP SET DATA_UTILIZACAO = NULL"));
+    auto d = open(kLoteNew);
+    mark(*d, {185});
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.first);
+        // The dialog's own reading of its ticks.
+        TF_Mensagem7 m;
+        m.chkTraserio->setChecked(c.choice.traseiro);
+        m.chkPontaAgulha->setChecked(c.choice.pontaAgulha);
+        m.chkDianteiro->setChecked(c.choice.dianteiro);
+        m.chkBandaA->setChecked(c.choice.bandaA);
+        m.chkBandaB->setChecked(c.choice.bandaB);
+        lotdetail::LabelJob job;
+        ASSERT_TRUE(d->cds_Brincos.Locate(QStringLiteral("ID_REGISTRO_ABATE"), 185));
+        job.cracha = d->cds_Brincos.FieldByName(QStringLiteral("CRACHA")).AsString();
+        job.idCarcacaPesagem = d->cds_Brincos.FieldByName(QStringLiteral("ID_CARCACA_PESAGEM")).Value();
+        job.empresa = 1;
+        job.dataAbate = kSampleDay;
+        const lotdetail::LabelPreview preview = d->labelPrinting.Visualiza(job, m.PecasMarcadas(), m.BandasMarcadas());
+        ASSERT_FALSE(preview.refusal) << preview.refusal->toStdString();
+        ASSERT_TRUE(preview.found);
+        EXPECT_TRUE(preview.zpl.contains(QStringLiteral("^XA")));
+        EXPECT_TRUE(preview.zpl.contains(QString::fromUtf8(c.first))) << preview.zpl.toStdString();
+        EXPECT_EQ(preview.dpi, 203);
+
+        // Printing with the same ticks sends that label first.
+        print(*d, c.choice);
+        ASSERT_FALSE(labels().isEmpty());
+        EXPECT_EQ(labels().first(), QString::fromUtf8(c.first));
+        QFile::remove(printer);
+        owner(QStringLiteral("UPDATE VORPA_PEC.REGISTRO_ABATE SET IMPRIMIU = NULL WHERE ID_REGISTRO_ABATE = 185"));
+        owner(QStringLiteral("UPDATE VORPA_VEN.LAYOUT_EXP SET DATA_UTILIZACAO = NULL"));
+        owner(QStringLiteral("DELETE FROM VORPA.CLAUSULA_IN"));
+        mark(*d, {185});
+    }
+}
+
+TEST_F(PrintingTest, VisualizarFromTheDialogShowsThePictureAndPrintsNothing)
+{
+    owner(QStringLiteral("UPDATE VORPA_VEN.LAYOUT_EXP SET DATA_UTILIZACAO = NULL"));
+    auto d = open(kLoteNew);
+    mark(*d, {185});
+    const QStringList choices = inList();
+    const QString state = printState(185);
+    QImage shown;
+    QString size;
+    bool buttonShown = false;
+    scripted.Expect(TMessageKind::MessageDlg, TModalResult::Yes);
+    onModal = [&](QDialog *dialog) {
+        if (auto *v = qobject_cast<TF_VisualizaEtiqueta *>(dialog)) {
+            shown = v->imgEtiqueta->pixmap().toImage();
+            size = v->lblTamanho->text();
+            return int(QDialog::Accepted);
+        }
+        auto *m = qobject_cast<TF_Mensagem7 *>(dialog);
+        EXPECT_NE(m, nullptr);
+        if (!m)
+            return int(QDialog::Rejected);
+        buttonShown = m->btnVisualizar->isVisibleTo(m);
+        m->chkTraserio->setChecked(false);
+        m->btnVisualizar->click();
+        // Closed without OK: the look printed nothing.
+        return int(QDialog::Rejected);
+    };
+    guarded([&] { d->b_ImprimeClick(); });
+    onModal = nullptr;
+
+    EXPECT_TRUE(buttonShown);
+    EXPECT_FALSE(shown.isNull());
+    EXPECT_TRUE(size.contains(QStringLiteral("203 dpi"))) << size.toStdString();
+    EXPECT_EQ(dialogsShown(), (QStringList{"TF_Mensagem7", "TF_VisualizaEtiqueta"}));
+    EXPECT_TRUE(sent().isEmpty());
+    EXPECT_EQ(printState(185), state);
+    EXPECT_EQ(inList(), choices);
+    EXPECT_TRUE(owner(QStringLiteral("SELECT MAX(DATA_UTILIZACAO) FROM VORPA_VEN.LAYOUT_EXP")).isNull()) << "no usage stamped";
+    EXPECT_EQ(marked(*d), QList<int>{185});
 }
 
 // ------------------------------------------------------------------ failures
