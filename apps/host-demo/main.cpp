@@ -16,6 +16,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QImage>
 #include <QLibrary>
 #include <QMessageBox>
 #include <QPixmap>
@@ -68,6 +69,9 @@ struct Options {
     int timeoutSeconds = 60;
     // Slaughter sequence of the lot whose detail opens over the browser.
     std::optional<int> detail;
+    // --label-preview: a registration's slaughter sequence and the PNG file.
+    std::optional<int> previewSequence;
+    QString previewFile;
 };
 
 std::optional<Options> parseOptions(const QCoreApplication &app)
@@ -102,14 +106,43 @@ std::optional<Options> parseOptions(const QCoreApplication &app)
         QStringLiteral("Once the browser is up, open the detail of the shown day's lot with slaughter sequence N "
                        "(with --screenshot, the detail is the picture)."),
         QStringLiteral("N"));
-    parser.addOptions({database, user, password, company, library, screenshot, timeout, detail});
+    const QCommandLineOption labelPreview(
+        QStringLiteral("label-preview"),
+        QStringLiteral("Write the first label of the registration with slaughter sequence SEQ of the shown day's first lot "
+                       "to FILE (PNG), as the print dialog's \"Visualizar\" draws it; nothing is printed. "
+                       "Give SEQ and FILE as one value: SEQ:FILE, or SEQ then FILE as the next argument."),
+        QStringLiteral("SEQ"));
+    parser.addOptions({database, user, password, company, library, screenshot, timeout, detail, labelPreview});
     parser.process(app);
-    if (!parser.positionalArguments().isEmpty()) {
-        err(QStringLiteral("unexpected argument %1").arg(parser.positionalArguments().first()));
+    QStringList positional = parser.positionalArguments();
+    Options o;
+    if (parser.isSet(labelPreview)) {
+        QString seq = parser.value(labelPreview);
+        QString file;
+        if (seq.contains(QLatin1Char(':'))) {
+            file = seq.section(QLatin1Char(':'), 1);
+            seq = seq.section(QLatin1Char(':'), 0, 0);
+        } else if (!positional.isEmpty()) {
+            file = positional.takeFirst();
+        }
+        bool seqOk = false;
+        o.previewSequence = seq.toInt(&seqOk);
+        if (!seqOk || file.isEmpty()) {
+            err(QStringLiteral("--label-preview needs a slaughter sequence number and a PNG file"));
+            return std::nullopt;
+        }
+        o.previewFile = QFileInfo(file).absoluteFilePath();
+        // Both would answer the same windows.
+        if (parser.isSet(screenshot)) {
+            err(QStringLiteral("--label-preview and --screenshot cannot be used together"));
+            return std::nullopt;
+        }
+    }
+    if (!positional.isEmpty()) {
+        err(QStringLiteral("unexpected argument %1").arg(positional.first()));
         return std::nullopt;
     }
 
-    Options o;
     o.database = QFileInfo(parser.value(database)).absoluteFilePath();
     o.user = parser.value(user);
     o.password = parser.value(password);
@@ -305,10 +338,10 @@ private:
 };
 
 // Opens a lot's detail over the browser as an operator would: the lot's row
-// in the browser's list, then "&Detalhe".
+// in the browser's list (the first one without a sequence), then "&Detalhe".
 class DetailOpener : public QObject {
 public:
-    explicit DetailOpener(int sequence) : sequence_(sequence)
+    explicit DetailOpener(std::optional<int> sequence) : sequence_(sequence)
     {
         timer_.setInterval(100);
         connect(&timer_, &QTimer::timeout, this, &DetailOpener::poll);
@@ -343,14 +376,15 @@ private:
         // The list's first column is the lot's slaughter sequence.
         for (int row = 0; row < model->rowCount(); ++row) {
             const QModelIndex cell = model->index(row, 0);
-            if (model->data(cell).toString().trimmed() == QString::number(sequence_)) {
+            if (!sequence_ || model->data(cell).toString().trimmed() == QString::number(*sequence_)) {
                 list->setCurrentIndex(cell);
                 // Later: the detail's modal loop must not run inside this tick.
                 QTimer::singleShot(0, open, [open] { open->click(); });
                 return;
             }
         }
-        fail(browser, QStringLiteral("no lot with slaughter sequence %1 on the shown day").arg(sequence_));
+        fail(browser, sequence_ ? QStringLiteral("no lot with slaughter sequence %1 on the shown day").arg(*sequence_)
+                                : QStringLiteral("no lot on the shown day"));
     }
 
     void fail(QWidget *browser, const QString &why)
@@ -360,10 +394,138 @@ private:
         browser->close();
     }
 
-    int sequence_;
+    std::optional<int> sequence_;
     int waited_ = 0;
     QTimer timer_;
     bool done_ = false;
+    bool failed_ = false;
+};
+
+// Once the lot's detail is up: marks the registration, asks to print, and in
+// the print dialog presses "Visualizar"; the label's picture is saved, then
+// the print dialog is left without OK (nothing printed) and the screens are
+// closed.
+class LabelPreviewer : public QObject {
+public:
+    LabelPreviewer(int sequence, const QString &file) : sequence_(sequence), file_(file)
+    {
+        timer_.setInterval(100);
+        connect(&timer_, &QTimer::timeout, this, &LabelPreviewer::poll);
+        timer_.start();
+    }
+
+    bool saved() const { return step_ == Step::Closing && !failed_; }
+    bool failed() const { return failed_; }
+
+private:
+    enum class Step { Mark, Confirm, Dialog, Picture, Closing };
+
+    void poll()
+    {
+        QWidget *modal = QApplication::activeModalWidget();
+        if (auto *box = qobject_cast<QMessageBox *>(modal)) {
+            if (step_ == Step::Confirm && box->button(QMessageBox::Yes)) {
+                step_ = Step::Dialog;
+                box->button(QMessageBox::Yes)->click();
+                return;
+            }
+            fail(QStringLiteral("the module said: %1").arg(box->text().simplified()));
+            QAbstractButton *button = box->defaultButton() ? box->defaultButton() : box->escapeButton();
+            if (button)
+                button->click();
+            else
+                box->reject();
+            return;
+        }
+        if (!modal || !modal->isVisible())
+            return;
+        const QString name = modal->objectName();
+        if (name == QLatin1String("F_ManutencaoBrincosDetalhe")) {
+            if (step_ == Step::Mark && ++ticks_ > 2)
+                markAndPrint(modal);
+            else if (step_ == Step::Closing)
+                modal->close();
+            else if (step_ != Step::Mark && ++ticks_ > 100)
+                fail(QStringLiteral("the print dialog did not come up"));
+        } else if (name == QLatin1String("F_Mensagem7")) {
+            auto *look = modal->findChild<QAbstractButton *>(QStringLiteral("btnVisualizar"));
+            if (step_ == Step::Dialog && look && look->isVisible()) {
+                step_ = Step::Picture;
+                QTimer::singleShot(0, look, [look] { look->click(); });
+            } else {
+                if (step_ != Step::Closing)
+                    fail(QStringLiteral("the print dialog has no \"Visualizar\""));
+                static_cast<QDialog *>(modal)->reject();
+            }
+        } else if (name == QLatin1String("F_VisualizaEtiqueta")) {
+            save(modal);
+            step_ = Step::Closing;
+            static_cast<QDialog *>(modal)->reject();
+        } else if (name == QLatin1String("F_ManutencaoBrincos") && (step_ == Step::Closing || failed_)) {
+            modal->close();
+        }
+    }
+
+    void markAndPrint(QWidget *detail)
+    {
+        auto *grid = detail->findChild<QAbstractItemView *>(QStringLiteral("cxGridGTA"));
+        auto *print = detail->findChild<QAbstractButton *>(QStringLiteral("b_Imprime"));
+        QAbstractItemModel *model = grid ? grid->model() : nullptr;
+        if (!model || !print || !print->isVisible()) {
+            fail(QStringLiteral("the lot detail offers no label printing to this user"));
+            return;
+        }
+        int markColumn = -1;
+        int sequenceColumn = -1;
+        for (int c = 0; c < model->columnCount(); ++c) {
+            if (markColumn < 0 && model->rowCount() > 0 && model->index(0, c).data(Qt::CheckStateRole).isValid())
+                markColumn = c;
+            if (model->headerData(c, Qt::Horizontal).toString() == QLatin1String("Seq."))
+                sequenceColumn = c;
+        }
+        for (int row = 0; markColumn >= 0 && sequenceColumn >= 0 && row < model->rowCount(); ++row) {
+            if (model->index(row, sequenceColumn).data().toString().trimmed() != QString::number(sequence_))
+                continue;
+            model->setData(model->index(row, markColumn), Qt::Checked, Qt::CheckStateRole);
+            step_ = Step::Confirm;
+            ticks_ = 0;
+            QTimer::singleShot(0, print, [print] { print->click(); });
+            return;
+        }
+        fail(QStringLiteral("no registration with slaughter sequence %1 in the lot").arg(sequence_));
+    }
+
+    void save(QWidget *window)
+    {
+        const QImage label = window->property("etiqueta").value<QImage>();
+        QDir().mkpath(QFileInfo(file_).absolutePath());
+        if (label.isNull() || !label.save(file_, "PNG")) {
+            fail(QStringLiteral("cannot write %1").arg(file_));
+            return;
+        }
+        out(QStringLiteral("label: registration %1, %2 x %3 dots at %4 dpi -> %5")
+                .arg(sequence_)
+                .arg(label.width())
+                .arg(label.height())
+                .arg(window->property("dpi").toInt())
+                .arg(file_));
+        for (const QString &line : window->property("ignorados").toStringList())
+            out(QStringLiteral("  %1").arg(line));
+    }
+
+    void fail(const QString &why)
+    {
+        if (!failed_)
+            err(why);
+        failed_ = true;
+        step_ = Step::Closing;
+    }
+
+    int sequence_;
+    QString file_;
+    Step step_ = Step::Mark;
+    int ticks_ = 0;
+    QTimer timer_;
     bool failed_ = false;
 };
 
@@ -435,8 +597,16 @@ int main(int argc, char **argv)
     std::optional<Watchdog> watchdog;
     std::optional<DetailOpener> opener;
     std::optional<Capturer> capturer;
+    std::optional<LabelPreviewer> previewer;
     if (options->detail)
         opener.emplace(*options->detail);
+    if (options->previewSequence) {
+        if (!opener)
+            opener.emplace(std::nullopt);
+        previewer.emplace(*options->previewSequence, options->previewFile);
+        if (!watchdog)
+            watchdog.emplace(options->timeoutSeconds);
+    }
     if (!options->screenshot.isEmpty()) {
         watchdog.emplace(options->timeoutSeconds);
         std::function<bool(QWidget *)> skip;
@@ -466,6 +636,10 @@ int main(int argc, char **argv)
         err(QStringLiteral("the module failed: %1").arg(failure));
         code = 1;
     } else if ((capturer && capturer->failed()) || (opener && opener->failed())) {
+        code = 1;
+    } else if (previewer && !previewer->saved()) {
+        if (!previewer->failed())
+            err(QStringLiteral("the label preview was not reached"));
         code = 1;
     } else if (capturer && !capturer->screenCaptured()) {
         err(QStringLiteral("the module showed no screen to capture"));

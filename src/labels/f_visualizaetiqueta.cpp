@@ -65,4 +65,7 @@ void TF_VisualizaEtiqueta::SetEtiqueta(const QImage &image, int dpi, const QStri
     for (const QString &e : errors)
         lstIgnorados->addItem(e);
     lstIgnorados->setVisible(lstIgnorados->count() > 0);
+    setProperty("etiqueta", paper);
+    setProperty("dpi", dpi);
+    setProperty("ignorados", skipped + errors);
 }

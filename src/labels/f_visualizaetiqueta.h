@@ -17,6 +17,8 @@ public:
     explicit TF_VisualizaEtiqueta(QWidget *parent = nullptr);
 
     // The label at dpi dots per inch; skipped and errors are listed under it.
+    // The picture at full size is also the window's property "etiqueta"
+    // (with "dpi" and "ignorados"), for a host that saves it.
     void SetEtiqueta(const QImage &image, int dpi, const QStringList &skipped, const QStringList &errors);
 
     QLabel *lblTamanho = nullptr;

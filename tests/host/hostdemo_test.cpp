@@ -13,6 +13,7 @@
 #include <QImage>
 #include <QImageReader>
 #include <QProcess>
+#include <QSize>
 #include <QTemporaryDir>
 #include <optional>
 
@@ -155,6 +156,49 @@ TEST_F(HostDemoTest, MessageBoxesOnTheWayAreCapturedAndClosed)
         EXPECT_FALSE(QFileInfo::exists(shot));
         EXPECT_FALSE(r.out.contains(QStringLiteral("captured: "))) << r.out.toStdString();
     }
+}
+
+// The label of a registration drawn as the print dialog's "Visualizar" shows
+// it, written to a PNG without printing or writing anything.
+TEST_F(HostDemoTest, LabelPreviewWritesTheFirstLabelOfTheRegistrationAndPrintsNothing)
+{
+    const QString database = file(QStringLiteral("host.db"));
+    hostdb::createDatabase(database, {});
+    const auto state = [&] {
+        const hostdb::Result r = hostdb::Session::open(database)->execute(QStringLiteral(
+            "SELECT (SELECT COUNT(*) FROM VORPA_PEC.REGISTRO_ABATE WHERE IMPRIMIU = 1) || '/' || "
+            "(SELECT COUNT(*) FROM VORPA_VEN.LAYOUT_EXP WHERE DATA_UTILIZACAO IS NOT NULL) || '/' || "
+            "(SELECT COUNT(*) FROM VORPA.CLAUSULA_IN) FROM DUAL"));
+        return r.rows.empty() ? QString() : r.rows.front().value(0).toString();
+    };
+    const QString before = state();
+    const QString png = file(QStringLiteral("labels/seq3.png"));
+
+    const DemoRun r = run({QStringLiteral("--database"), database, QStringLiteral("--label-preview"), QStringLiteral("3"), png});
+
+    ASSERT_TRUE(r.finished);
+    EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_TRUE(r.out.contains(QStringLiteral("label: registration 3, 800 x 800 dots at 203 dpi -> %1").arg(png)))
+        << r.out.toStdString();
+    const QImage label(png);
+    ASSERT_FALSE(label.isNull());
+    EXPECT_EQ(label.size(), QSize(800, 800));
+    // Something was drawn: not a blank page.
+    int dark = 0;
+    for (int y = 0; y < label.height(); y += 4)
+        for (int x = 0; x < label.width(); x += 4)
+            dark += qGray(label.pixel(x, y)) < 128;
+    EXPECT_GT(dark, 100);
+    EXPECT_EQ(state(), before) << "nothing marked printed, stamped or left in the IN-list table";
+
+    // A sequence the lot lacks: a clear failure and no file.
+    const QString none = file(QStringLiteral("labels/none.png"));
+    const DemoRun missing =
+        run({QStringLiteral("--database"), database, QStringLiteral("--label-preview"), QStringLiteral("9999:%1").arg(none)});
+    ASSERT_TRUE(missing.finished);
+    EXPECT_EQ(missing.exitCode, 1);
+    EXPECT_TRUE(missing.err.contains(QStringLiteral("no registration with slaughter sequence 9999 in the lot"))) << missing.err.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(none));
 }
 
 TEST_F(HostDemoTest, HelpNeedsNoDisplay)
