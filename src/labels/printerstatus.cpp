@@ -157,9 +157,27 @@ void checkPrinterStatus(const QString &porta, const PortMap &ports, int timeoutM
                        QStringLiteral(" !"));
 }
 
+namespace {
+// The port of the run in progress on this thread, empty when none.
+thread_local QString runPort;
+} // namespace
+
 void checkPrinterStatus(const QString &porta)
 {
+    if (!runPort.isEmpty() && runPort == porta)
+        return;
     checkPrinterStatus(porta, deploymentPorts());
+}
+
+PrinterRun::PrinterRun(const QString &porta) : previous_(runPort)
+{
+    checkPrinterStatus(porta, deploymentPorts());
+    runPort = porta;
+}
+
+PrinterRun::~PrinterRun()
+{
+    runPort = previous_;
 }
 
 } // namespace labels

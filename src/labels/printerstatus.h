@@ -43,4 +43,20 @@ inline constexpr int kStatusTimeoutMs = 1500;
 void checkPrinterStatus(const QString &porta, const PortMap &ports, int timeoutMs = kStatusTimeoutMs);
 void checkPrinterStatus(const QString &porta);
 
+// One run of labels to a port (many registrations, template or field-list
+// layouts): the status is asked once, when the run starts, and the checks
+// of the labels inside the run pass without asking again, so a printer that
+// never answers costs one wait per run, not one per registration.
+class PrinterRun {
+public:
+    // Raises the operator's message as checkPrinterStatus does.
+    explicit PrinterRun(const QString &porta);
+    ~PrinterRun();
+    PrinterRun(const PrinterRun &) = delete;
+    PrinterRun &operator=(const PrinterRun &) = delete;
+
+private:
+    QString previous_;
+};
+
 } // namespace labels

@@ -10,11 +10,13 @@
 #include "forms/eartags/lotcontext.h"
 #include "labels/f_mensagem.h"
 #include "labels/f_visualizaetiqueta.h"
+#include "labels/printerstatus.h"
 #include "labels/zpl/zplrenderer.h"
 
 #include <QCoreApplication>
 #include <QLabel>
 #include <QProgressBar>
+#include <optional>
 
 namespace {
 
@@ -169,8 +171,14 @@ void TF_ManutencaoBrincosDetalhe::b_ImprimeClick()
         marked.append({cxGridGTA->DisplayText(row, kCracha), cxGridGTA->RowValue(row, QStringLiteral("ID_CARCACA_PESAGEM")),
                        cxGridGTA->RowValue(row, QStringLiteral("IMPRIMIU"))});
     }
-    for (const Marked &m : std::as_const(marked))
-        GeraEtiquetas(m.cracha, m.idCarcacaPesagem, m.imprimiu);
+    {
+        // A printer that cannot print stops the run before its first label.
+        std::optional<labels::PrinterRun> run;
+        if (!marked.isEmpty())
+            run.emplace(porta);
+        for (const Marked &m : std::as_const(marked))
+            GeraEtiquetas(m.cracha, m.idCarcacaPesagem, m.imprimiu);
+    }
 
     if (marked.isEmpty()) {
         dialogs().MessageDlg(QString::fromUtf8(kNenhumMarcado), TMsgDlgType::Error, TMsgDlgButtons::OK);

@@ -7,6 +7,7 @@
 #include "lotdetail_fixture.h"
 
 #include "../../../labels/printerstandin.h"
+#include "../../../labels/statusprinter.h"
 
 #include "forms/base/dbgrid.h"
 #include "forms/base/guard.h"
@@ -622,6 +623,67 @@ TEST_F(PrintingTest, APrinterLostAfterThreeOfTenRegistrationsKeepsTheThreePrinte
     for (int i = 0; i < 10; ++i)
         EXPECT_EQ(printState(ten[i]).section(u'|', 0, 0), i < 3 ? QStringLiteral("1") : QStringLiteral("0")) << i;
     EXPECT_EQ(marked(*d), ten) << "marks stay, no reload";
+}
+
+// A network printer with the status check: asked once per run, before the
+// first label; one that cannot print stops the run with nothing sent or marked.
+TEST_F(PrintingTest, ThePrinterStatusIsAskedOncePerRunAndAPrinterOutOfPaperGetsNothing)
+{
+    const struct {
+        const char *name;
+        int lotRow, browserCompany, layout;
+    } cases[] = {
+        {"template layout", kLoteNew, -1, 1},
+        {"field-list layout", 1, 1, 2},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        owner(QStringLiteral("UPDATE VORPA_VEN.LAYOUT_EXP SET DATA_UTILIZACAO = NULL"));
+        {
+            testsupport::StatusPrinter printer(testsupport::StatusPrinter::Behaviour::Answer,
+                                               testsupport::StatusPrinter::answer(true, false, false, false));
+            ports(QStringLiteral("tcp://127.0.0.1:%1?status=1").arg(printer.port()));
+            auto d = open(c.lotRow, c.browserCompany);
+            const QList<int> two = {d->cxGridGTA->RowValue(0, QStringLiteral("ID_REGISTRO_ABATE")).toInt(),
+                                    d->cxGridGTA->RowValue(1, QStringLiteral("ID_REGISTRO_ABATE")).toInt()};
+            const QStringList before = printed({two[0], two[1]});
+            mark(*d, {two[0], two[1]});
+            scripted.ExpectExceptions();
+            print(*d);
+            EXPECT_EQ(texts(TMessageKind::Exception), QStringList{QStringLiteral("A impressora da porta PRN está sem papel !")});
+            EXPECT_EQ(printer.waitFor(1), std::vector<QByteArray>{QByteArray("~HS\r\n")}) << "asked, then nothing sent";
+            EXPECT_EQ(printed({two[0], two[1]}), before);
+            EXPECT_EQ(marked(*d), two) << "marks stay";
+            EXPECT_TRUE(owner(QStringLiteral("SELECT MAX(DATA_UTILIZACAO) FROM VORPA_VEN.LAYOUT_EXP")).isNull());
+            d.reset();
+            browser.reset();
+            scripted.Reset();
+        }
+        {
+            testsupport::StatusPrinter printer(testsupport::StatusPrinter::Behaviour::Answer,
+                                               testsupport::StatusPrinter::answer(false, false, false, false));
+            ports(QStringLiteral("tcp://127.0.0.1:%1?status=1").arg(printer.port()));
+            auto d = open(c.lotRow, c.browserCompany);
+            const QList<int> two = {d->cxGridGTA->RowValue(0, QStringLiteral("ID_REGISTRO_ABATE")).toInt(),
+                                    d->cxGridGTA->RowValue(1, QStringLiteral("ID_REGISTRO_ABATE")).toInt()};
+            mark(*d, {two[0], two[1]});
+            print(*d);
+            EXPECT_EQ(texts(TMessageKind::Exception), QStringList());
+            EXPECT_EQ(printed({two[0], two[1]}),
+                      QStringList({QStringLiteral("%1:1").arg(two[0]), QStringLiteral("%1:1").arg(two[1])}));
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            const std::vector<QByteArray> connections = printer.connections();
+            ASSERT_GE(connections.size(), 2u);
+            EXPECT_EQ(connections[0], QByteArray("~HS\r\n"));
+            EXPECT_EQ(std::count(connections.begin(), connections.end(), QByteArray("~HS\r\n")), 1) << "once for the run";
+            owner(QStringLiteral("UPDATE VORPA_PEC.REGISTRO_ABATE SET IMPRIMIU = NULL WHERE ID_REGISTRO_ABATE IN (%1, %2)")
+                      .arg(two[0])
+                      .arg(two[1]));
+            d.reset();
+            browser.reset();
+            scripted.Reset();
+        }
+    }
 }
 
 TEST_F(PrintingTest, AFailingMarkingStatementStopsAfterTheLabelsWereSent)
