@@ -43,6 +43,10 @@ constexpr int kFieldListRegistration = 3 + 3 + 1;
 // current registration (anomalies, occurrences, occurrence codes each), and
 // the current registration's anomalies.
 constexpr int kReload = 1 + 3 + 3 + 1;
+// "Visualizar" of a template layout: parameters, statement, opened for the
+// badge; the printer's resolution, the layout, its first label's rows; the
+// graphics of the layout's packages.
+constexpr int kPreview = 3 + 3 + 1;
 
 void mark(TF_ManutencaoBrincosDetalhe &detail, int count)
 {
@@ -146,6 +150,20 @@ void printingRows(TGlobal_Library &lib, const Day &day, std::vector<Row> &rows)
         const size_t arrived = printer.waitFor(expected).size() - before;
         std::printf("%s: %d labels, %zu printer connections, %.2f ms a label (with %d ms a round trip)\n", l.name,
                     labels, arrived, row.milliseconds / labels, kLatencyMs);
+    }
+
+    // A look at the first marked registration's label before printing.
+    {
+        ownerExec(day.path, QStringLiteral("UPDATE VORPA_PEC.PARAMETROS SET LAYOUT_ETIQUETA_CLASSIFICACAO = 1 WHERE CODIGO_EMPRESA = 1"));
+        TF_ManutencaoBrincosDetalhe detail(browser);
+        detail.Show();
+        mark(detail, 1);
+        const size_t before = printer.connections().size();
+        rows.push_back(measure(db, QStringLiteral("printing: Visualizar, template layout") + size, kPreview, [&] {
+            detail.VisualizaEtiqueta({1, 2, 3}, {QStringLiteral("A"), QStringLiteral("1"), QStringLiteral("B"), QStringLiteral("2")});
+        }));
+        if (printer.connections().size() != before)
+            std::printf("Visualizar sent something to the printer!\n");
     }
     setModalHandler(previous);
 }
