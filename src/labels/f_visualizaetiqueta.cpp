@@ -4,6 +4,7 @@
 #include <QPainter>
 #include <QListWidget>
 #include <QPixmap>
+#include <QPushButton>
 #include <QScrollArea>
 #include <QVBoxLayout>
 
@@ -35,6 +36,11 @@ TF_VisualizaEtiqueta::TF_VisualizaEtiqueta(QWidget *parent) : TCF_Global_Form7(p
     lstIgnorados->setObjectName(QStringLiteral("lstIgnorados"));
     lstIgnorados->setMaximumHeight(90);
     layout->addWidget(lstIgnorados);
+    auto *close = new QPushButton(QStringLiteral("&Fechar"), ClientArea());
+    close->setObjectName(QStringLiteral("btnFechar"));
+    close->setDefault(true);
+    connect(close, &QPushButton::clicked, this, &QDialog::reject);
+    layout->addWidget(close, 0, Qt::AlignRight);
     resize(kMaxShownWidth + 40, kMaxShownHeight + 180);
 }
 
