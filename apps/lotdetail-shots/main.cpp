@@ -2,7 +2,8 @@
 // for a look by eye: a destination change refused on a closed lot with its
 // message on screen, the grid after a destination change went through, and
 // a sex corrected from the keyboard (F2, typing, Enter, Down posts it).
-// The anomaly tab has pictures of its own (anomalies.cpp).
+// The anomaly tab, the occurrence tab and the deletion question have pictures
+// of their own (anomalies.cpp, occurrences.cpp).
 // Writes PNG files into the folder given (the current one by default). Needs
 // a display (xvfb-run).
 #include "../common/samplesession.h"
@@ -116,6 +117,7 @@ int main(int argc, char **argv)
             ok = shots::save(detail.grab(), out.filePath(QStringLiteral("lotdetail-keyboard.png"))) && ok;
         }
         ok = anomalyShots(browser, sample.path, out) && ok;
+        ok = occurrenceShots(browser, sample.path, out) && ok;
     }
     return ok ? 0 : 1;
 }
