@@ -3,6 +3,7 @@
 // record control shows it, at the second registration. Writes
 // detailitem.png into the folder given (the current one by default). Needs
 // a display (xvfb-run).
+#include "../common/samplebrowser.h"
 #include "../common/samplesession.h"
 #include "forms/base/dbgrid.h"
 #include "forms/base/modal.h"
@@ -25,13 +26,7 @@ int main(int argc, char **argv)
 
     bool ok = false;
     TF_ManutencaoBrincos browser;
-    // The browser's own opening, then shown without blocking.
-    setModalHandler([](QDialog *) { return int(QDialog::Rejected); });
-    browser.ShowModal();
-    browser.show();
-    browser.cxDateEditDataAbate->SetDate(QDate::currentDate());
-    browser.B_LocalizaClick();
-    browser.cds_brincos->FocusDisplayRow(0);
+    showSampleBrowser(browser);
 
     TF_ManutencaoBrincosDetalhe detail(browser);
     detail.move(0, 0);

@@ -6,6 +6,7 @@
 // of their own (anomalies.cpp, occurrences.cpp).
 // Writes PNG files into the folder given (the current one by default). Needs
 // a display (xvfb-run).
+#include "../common/samplebrowser.h"
 #include "../common/samplesession.h"
 #include "shots.h"
 #include "data/globallibrary.h"
@@ -61,14 +62,7 @@ int main(int argc, char **argv)
     bool ok = true;
     {
         TF_ManutencaoBrincos browser;
-        // The browser's own opening, then shown without blocking.
-        setModalHandler([](QDialog *) { return int(QDialog::Rejected); });
-        browser.ShowModal();
-        setModalHandler({});
-        browser.show();
-        browser.cxDateEditDataAbate->SetDate(QDate::currentDate());
-        browser.B_LocalizaClick();
-        browser.cds_brincos->FocusDisplayRow(0);
+        showSampleBrowser(browser);
         {
             // The sample's lots are closed: the change is refused.
             TF_ManutencaoBrincosDetalhe detail(browser);

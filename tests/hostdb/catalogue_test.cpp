@@ -298,37 +298,6 @@ std::vector<Case> catalogue()
     const QString sqlRegistrationQMotivoDesclassifica = str(lotdetail::Q_MotivoDesclassifica);
     const QString sqlRegistrationDiaKeyByNumber = str(lotdetail::registrationrules::ChaveDia);
     const QString sqlRegistrationCarcassWeighingBandA = str(lotdetail::registrationrules::PesagemBandaA);
-    const QString sqlItemDetailQDia = R"SQL(SELECT /*PRG# 8079*/ DISTINCT
-       D.NUMERO_DIA, ID_DIA
-  FROM VORPA_PEC.DIA D,
-       VORPA_PEC.GTA G,
-       VORPA_PEC.RECEBIMENTO_GADO RE,
-       VORPA_PEC.ITEM_RECEBIMENTO_GADO I,
-       VORPA_PEC.LOTE_ABATE_CURRAL L
- WHERE D.ID_GTA                   = G.ID_GTA
-   AND G.ID_RECEBIMENTO_GADO      = RE.ID_RECEBIMENTO_GADO
-   AND RE.ID_RECEBIMENTO_GADO     = I.ID_RECEBIMENTO_GADO
-   AND I.ID_ITEM_RECEBIMENTO_GADO = L.ID_ITEM_RECEBIMENTO_GADO
-   AND L.ID_LOTE_ABATE            = :LOTE
-   AND RE.ID_ORDEM_COMPRA_GADO    = :OC
-   AND NOT EXISTS (SELECT R.ID_DIA
-                     FROM VORPA_PEC.REGISTRO_ABATE R
-                    WHERE R.CODIGO_EMPRESA = :EMPRESA
-                      AND R.DATA_ABATE     = :DATA
-                      AND R.ID_LOTE_ABATE  = :LOTE
-                      AND R.ID_DIA         = D.ID_DIA)
-UNION ALL
-SELECT 'SB',
-       0
-  FROM DUAL
-UNION ALL
-SELECT 'SB-EX',
-       -1
-  FROM DUAL
-UNION ALL
-SELECT 'NR' NUMERO_DIA,
-       -2 ID_DIA
-  FROM DUAL)SQL";
     const QString sqlAnomalyCondemnationMotiveCheck = str(lotdetail::anomalyrules::MotivoCondenacao);
     const QString sqlClassificationBuscaResultadoMotivo = str(lotdetail::classification::BuscaResultadoMotivo);
     const QString sqlVerificationQPsqIdadeByMonths = str(lotdetail::diaverification::Q_PsqIdade);
@@ -508,16 +477,6 @@ ORDER BY EXG.ID_PACOTE_GRF)SQL";
          .binds = {{"EMPRESA", 1.0}, {"DATA", kDayTime}, {"LOTE", 0.0}, {"ID_REGISTRO_ABATE", 0.0}}, .rows = 3,
          .routine = "VORPA_PEC.PKG_REGISTRO_ABATE.SIGLA_RASTREABILIDADE"},
 
-        // Registration entry window of the lot detail.
-        {.name = "DetailItemQ_Dia", .sql = str(lotdetail::detailitem::Q_Dia),
-         .binds = {{"LOTE", 1.0}, {"OC", 1.0}, {"EMPRESA", 1.0}, {"DATA", kDayTime}}, .rows = 4,
-         .columns = {"NUMERO_DIA", "ID_DIA"}, .first = {{"NUMERO_DIA", "105521001997570"}, {"ID_DIA", 12}}},
-        {.name = "DetailItemQ_DiaAllUsed", .sql = str(lotdetail::detailitem::Q_Dia),
-         .binds = {{"LOTE", 2.0}, {"OC", 2.0}, {"EMPRESA", 1.0}, {"DATA", kDayTime}}, .rows = 3,
-         .firstLine = QStringLiteral("SB|0")},
-        {.name = "DetailItemQ_Tipificacao", .sql = str(lotdetail::detailitem::Q_Tipificacao), .rows = 3,
-         .columns = {"ID_TIPIFICACAO_GADO", "DESCRICAO", "DESCONTO", "SIGLA"}, .first = {{"ID_TIPIFICACAO_GADO", 1}, {"DESCRICAO", "LIBERADO"}}},
-        {.name = "DetailItemQ_Idade", .sql = str(lotdetail::detailitem::Q_Idade), .rows = 6},
 
         // Registration editing rules.
         {.name = "RegistrationQ_Desclassificacao", .sql = sqlRegistrationQDesclassificacao, .binds = {{"id_tipificacao_gado", 3.0}}, .rows = 1,
@@ -589,18 +548,13 @@ END;)SQL",
          .routine = "VORPA_PEC.PKG_REGISTRO_ABATE.RETARDA_SEQUENCIA"},
 
         // Lot item detail.
-        {.name = "ItemDetailQ_Dia", .sql = sqlItemDetailQDia, .binds = {{"LOTE", 1.0}, {"OC", 1.0}, {"EMPRESA", 1.0}, {"DATA", kDayTime}}, .rows = 4,
+        {.name = "ItemDetailQ_Dia", .sql = str(lotdetail::detailitem::Q_Dia), .binds = {{"LOTE", 1.0}, {"OC", 1.0}, {"EMPRESA", 1.0}, {"DATA", kDayTime}}, .rows = 4,
          .columns = {"NUMERO_DIA", "ID_DIA"}, .first = {{"NUMERO_DIA", "105521001997570"}, {"ID_DIA", 12}}},
-        {.name = "ItemDetailQ_DiaAllUsed", .sql = sqlItemDetailQDia, .binds = {{"LOTE", 2.0}, {"OC", 2.0}, {"EMPRESA", 1.0}, {"DATA", kDayTime}}, .rows = 3,
+        {.name = "ItemDetailQ_DiaAllUsed", .sql = str(lotdetail::detailitem::Q_Dia), .binds = {{"LOTE", 2.0}, {"OC", 2.0}, {"EMPRESA", 1.0}, {"DATA", kDayTime}}, .rows = 3,
          .first = {{"NUMERO_DIA", "SB"}, {"ID_DIA", 0}}},
-        {.name = "ItemDetailQ_Tipificacao", .sql = R"SQL(SELECT /*PRG# 8079*/
-       ID_TIPIFICACAO_GADO,
-       DESCRICAO,
-       DESCONTO,
-       SIGLA
-  FROM VORPA_PEC.TIPIFICACAO_GADO
- WHERE CONDENACAO = 0)SQL", .rows = 3, .columns = {"ID_TIPIFICACAO_GADO", "DESCRICAO", "DESCONTO", "SIGLA"}},
-        {.name = "ItemDetailQ_Idade", .sql = str("SELECT /*PRG# 8079*/\n       I.*\n  FROM VORPA_PEC.IDADE I"), .rows = 6,
+        {.name = "ItemDetailQ_Tipificacao", .sql = str(lotdetail::detailitem::Q_Tipificacao), .rows = 3,
+         .columns = {"ID_TIPIFICACAO_GADO", "DESCRICAO", "DESCONTO", "SIGLA"}, .first = {{"ID_TIPIFICACAO_GADO", 1}, {"DESCRICAO", "LIBERADO"}}},
+        {.name = "ItemDetailQ_Idade", .sql = str(lotdetail::detailitem::Q_Idade), .rows = 6,
          .columns = {"ID_IDADE", "CODIGO_IDADE", "DESCRICAO", "MESES_INICIO", "MESES_FIM"}},
 
         // Anomaly history.
