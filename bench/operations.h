@@ -12,6 +12,8 @@
 #include <functional>
 #include <vector>
 
+class TF_ManutencaoBrincos;
+
 namespace operations {
 
 // Modelled network delay of one round trip.
@@ -34,6 +36,10 @@ struct Day {
 // A stand-in database in dir with a generated day of the given number of
 // registrations, in lots of lotSize.
 Day makeDay(const QDir &dir, int registrations, int lotSize);
+
+// The browser opened on the day with the lot of display row lotRow current,
+// as the operator reaches a lot detail (not measured).
+void showDay(TF_ManutencaoBrincos &browser, const Day &day, int lotRow = 0);
 
 // Runs op with the modelled latency and counts its round trips.
 Row measure(QSqlDatabase db, const QString &operation, int required, const std::function<void()> &op);

@@ -52,10 +52,7 @@ void anomalyRows(TGlobal_Library &lib, const Day &day, std::vector<Row> &rows)
 {
     QSqlDatabase db = lib.DBXConnection();
     TF_ManutencaoBrincos browser;
-    browser.ShowModal();
-    browser.cxDateEditDataAbate->SetDate(day.date);
-    browser.B_LocalizaClick();
-    browser.cds_brincos->FocusDisplayRow(0);
+    showDay(browser, day);
     TF_ManutencaoBrincosDetalhe detail(browser);
     detail.Show();
     detail.cxGridGTA->FocusDisplayRow(0);

@@ -1,5 +1,8 @@
 #include "operations.h"
 
+#include "forms/base/dbgrid.h"
+#include "forms/base/vpfiltro.h"
+#include "forms/eartags/f_manutencaobrincos.h"
 #include "hostdb/engine/database.h"
 #include "hostdb/engine/session.h"
 
@@ -25,6 +28,14 @@ Day makeDay(const QDir &dir, int registrations, int lotSize)
     options.lots = registrations / lotSize;
     hostdb::generateDay(*owner, options);
     return day;
+}
+
+void showDay(TF_ManutencaoBrincos &browser, const Day &day, int lotRow)
+{
+    browser.ShowModal();
+    browser.cxDateEditDataAbate->SetDate(day.date);
+    browser.B_LocalizaClick();
+    browser.cds_brincos->FocusDisplayRow(lotRow);
 }
 
 Row measure(QSqlDatabase db, const QString &operation, int required, const std::function<void()> &op)

@@ -31,10 +31,8 @@ void grfRows(TGlobal_Library &lib, const Day &day, std::vector<Row> &rows)
     WritePortIni(folder.filePath(QLatin1String(kPortIniFileName)), QStringLiteral("ZEBRA"));
 
     TF_ManutencaoBrincos browser;
-    browser.ShowModal();
-    browser.cxDateEditDataAbate->SetDate(day.date);
-    browser.B_LocalizaClick();
-    browser.cds_brincos->FocusDisplayRow(0);
+
+    showDay(browser, day);
     TF_ManutencaoBrincosDetalhe detail(browser);
     detail.Show();
 

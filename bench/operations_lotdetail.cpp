@@ -14,10 +14,7 @@ void lotDetailRows(TGlobal_Library &lib, const Day &day, std::vector<Row> &rows)
     QSqlDatabase db = lib.DBXConnection();
     // The lot context: the browser on the day, at its first lot.
     TF_ManutencaoBrincos browser;
-    browser.ShowModal();
-    browser.cxDateEditDataAbate->SetDate(day.date);
-    browser.B_LocalizaClick();
-    browser.cds_brincos->FocusDisplayRow(0);
+    showDay(browser, day);
     const QString size = QStringLiteral(" (%1 registrations)").arg(day.lotSize);
     // Two configuration values, the registrations, the anomalies, the
     // browser company's parameters, occurrences and their codes, both pick

@@ -26,10 +26,7 @@ void movesRows(TGlobal_Library &lib, const Day &day, std::vector<Row> &rows)
 {
     QSqlDatabase db = lib.DBXConnection();
     TF_ManutencaoBrincos browser;
-    browser.ShowModal();
-    browser.cxDateEditDataAbate->SetDate(day.date);
-    browser.B_LocalizaClick();
-    browser.cds_brincos->FocusDisplayRow(2);
+    showDay(browser, day, 2);
     const QString size = QStringLiteral(" (%1 registrations)").arg(day.lotSize);
     TF_ManutencaoBrincosDetalhe detail(browser);
     detail.Show();

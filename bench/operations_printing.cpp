@@ -116,10 +116,8 @@ void printingRows(TGlobal_Library &lib, const Day &day, std::vector<Row> &rows)
     });
 
     TF_ManutencaoBrincos browser;
-    browser.ShowModal();
-    browser.cxDateEditDataAbate->SetDate(day.date);
-    browser.B_LocalizaClick();
-    browser.cds_brincos->FocusDisplayRow(0);
+
+    showDay(browser, day);
     const QString size = QStringLiteral(" (%1 registrations)").arg(day.lotSize);
 
     const struct {

@@ -17,6 +17,21 @@
 
 namespace testsupport {
 
+// A listening socket on 127.0.0.1 at a free port, which port tells.
+inline int listenOnLoopback(quint16 &port, int backlog = SOMAXCONN)
+{
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::bind(fd, reinterpret_cast<sockaddr *>(&addr), sizeof addr);
+    socklen_t len = sizeof addr;
+    ::getsockname(fd, reinterpret_cast<sockaddr *>(&addr), &len);
+    port = ntohs(addr.sin_port);
+    ::listen(fd, backlog);
+    return fd;
+}
+
 // A network label printer: listens on 127.0.0.1 and keeps every connection's bytes.
 class PrinterListener {
 public:
@@ -30,15 +45,7 @@ public:
                              QByteArray trigger = QByteArray("~HS"))
         : behaviour_(behaviour), answer_(std::move(answer)), trigger_(std::move(trigger))
     {
-        fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in addr{};
-        addr.sin_family = AF_INET;
-        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        ::bind(fd_, reinterpret_cast<sockaddr *>(&addr), sizeof addr);
-        socklen_t len = sizeof addr;
-        ::getsockname(fd_, reinterpret_cast<sockaddr *>(&addr), &len);
-        port_ = ntohs(addr.sin_port);
-        ::listen(fd_, SOMAXCONN);
+        fd_ = listenOnLoopback(port_);
         thread_ = std::thread([this] { serve(); });
     }
     ~PrinterListener()

@@ -56,15 +56,7 @@ class FailingPrinter {
 public:
     explicit FailingPrinter(int accepted) : accepted_(accepted)
     {
-        fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in addr{};
-        addr.sin_family = AF_INET;
-        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        ::bind(fd_, reinterpret_cast<sockaddr *>(&addr), sizeof addr);
-        socklen_t len = sizeof addr;
-        ::getsockname(fd_, reinterpret_cast<sockaddr *>(&addr), &len);
-        port_ = ntohs(addr.sin_port);
-        ::listen(fd_, 1);
+        fd_ = testsupport::listenOnLoopback(port_, 1);
         thread_ = std::thread([this] {
             for (int i = 0; i < accepted_; ++i) {
                 const int c = ::accept(fd_, nullptr, nullptr);
