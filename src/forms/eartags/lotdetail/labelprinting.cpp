@@ -27,20 +27,34 @@ QString layoutKeyText(qint64 key)
     return QString::number(key);
 }
 
+// Which filters the printed statement gets, decided by the first row: none
+// without a BANDA column; the band filter when BANDA has a value, the piece
+// filter when ORIGEM has one.
+struct Filtro {
+    bool banda = false;
+    bool origem = false;
+};
+
+Filtro filtroDaPrimeiraLinha(const TDataSet &dados)
+{
+    bool hasBanda = false;
+    Filtro f;
+    f.banda = firstRowHas(dados, "BANDA", &hasBanda);
+    f.origem = hasBanda && firstRowHas(dados, "ORIGEM");
+    return f;
+}
+
 } // namespace
 
 QString FiltraPecasBandas(const QString &statement, const TDataSet &dados)
 {
-    bool hasBanda = false;
-    bool hasOrigem = false;
-    const bool banda = firstRowHas(dados, "BANDA", &hasBanda);
-    const bool origem = firstRowHas(dados, "ORIGEM", &hasOrigem);
-    if (!hasBanda || (!banda && !origem))
+    const Filtro f = filtroDaPrimeiraLinha(dados);
+    if (!f.banda && !f.origem)
         return statement;
     QString sql = QLatin1String(labelprinting::kFiltroInicio) + statement + QLatin1String(labelprinting::kFiltroFim);
-    if (banda)
+    if (f.banda)
         sql += QLatin1String(labelprinting::kFiltroBanda);
-    if (origem)
+    if (f.origem)
         sql += QLatin1String(labelprinting::kFiltroOrigem);
     return sql;
 }
@@ -134,16 +148,14 @@ LabelPreview LabelPrinting::Visualiza(const LabelJob &job, const QList<int> &pec
     }
     // The filter the wrapped statement would apply, on the unwrapped rows:
     // decided by the first row, as the wrapping is.
-    bool hasBanda = false;
-    const bool filtraBanda = firstRowHas(Q_SQL, "BANDA", &hasBanda) && hasBanda;
-    const bool filtraOrigem = hasBanda && firstRowHas(Q_SQL, "ORIGEM");
+    const Filtro filtro = filtroDaPrimeiraLinha(Q_SQL);
     const auto accept = [&](const TQuery &row) {
-        if (filtraBanda) {
+        if (filtro.banda) {
             const TField &banda = row.FieldByName(QStringLiteral("BANDA"));
             if (banda.IsNull() || !bandas.contains(banda.AsString()))
                 return false;
         }
-        if (filtraOrigem) {
+        if (filtro.origem) {
             const TField &origem = row.FieldByName(QStringLiteral("ORIGEM"));
             if (origem.IsNull() || !pecas.contains(int(origem.AsInteger())))
                 return false;
