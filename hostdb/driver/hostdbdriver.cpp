@@ -663,7 +663,6 @@ bool HostdbDriver::open(const QString &db, const QString &user, const QString &p
     fetchBatch_ = kFetchBatch;
     bool latencySet = false;
     bool faultSet = false;
-    int busyTimeout = -1;
     for (const QString &opt : connOpts.split(u';', Qt::SkipEmptyParts)) {
         const QString key = opt.section(u'=', 0, 0).trimmed().toUpper();
         const QString value = opt.section(u'=', 1).trimmed();
@@ -673,7 +672,7 @@ bool HostdbDriver::open(const QString &db, const QString &user, const QString &p
             setLatencyMs(n);
             latencySet = true;
         } else if (key == QLatin1String("HOSTDB_BUSY_TIMEOUT_MS") && ok) {
-            busyTimeout = n;
+            busyTimeoutMs_ = std::max(0, n);
         } else if (key == QLatin1String("OCI_ATTR_PREFETCH_ROWS") && ok && n >= 1) {
             fetchBatch_ = n;
         } else if (key == QLatin1String("OCI_ATTR_PREFETCH_MEMORY") && ok) {
@@ -699,8 +698,8 @@ bool HostdbDriver::open(const QString &db, const QString &user, const QString &p
     const bool ok = guarded(QStringLiteral("Unable to open database"), QSqlError::ConnectionError,
                             &error, [&] {
                                 session_ = hostdb::Session::open(db, user, password);
-                                if (busyTimeout >= 0)
-                                    session_->setBusyTimeout(busyTimeout);
+                                if (busyTimeoutMs_ >= 0)
+                                    session_->setBusyTimeout(busyTimeoutMs_);
                             });
     if (!ok) {
         session_.reset();
@@ -711,6 +710,14 @@ bool HostdbDriver::open(const QString &db, const QString &user, const QString &p
     setOpen(true);
     setOpenError(false);
     return true;
+}
+
+// A value set before open is used by open unless the connect option gives one.
+void HostdbDriver::setBusyTimeoutMs(int ms)
+{
+    busyTimeoutMs_ = std::max(0, ms);
+    if (session_)
+        session_->setBusyTimeout(busyTimeoutMs_);
 }
 
 void HostdbDriver::close()

@@ -34,6 +34,9 @@
 //                       statement) + one per further batch of rows
 //   latencyMs           the per-round-trip delay; writable
 //   prefetchRows        rows per fetch round trip; writable (new queries)
+//   busyTimeoutMs       how long a statement waits for another connection's
+//                       write lock before failing with ORA-00054; writable
+//                       at any time (-1 until set: the stand-in's default)
 // resetCounters() (invokable) sets the counters back to zero.
 #include <QSqlDriver>
 #include <QSqlError>
@@ -51,6 +54,7 @@ class HostdbDriver : public QSqlDriver {
     Q_PROPERTY(int latencyMs READ latencyMs WRITE setLatencyMs)
     Q_PROPERTY(QString fault READ fault WRITE setFault)
     Q_PROPERTY(int prefetchRows READ fetchBatch WRITE setFetchBatch)
+    Q_PROPERTY(int busyTimeoutMs READ busyTimeoutMs WRITE setBusyTimeoutMs)
 
 public:
     // Rows a real client gets per fetch call, unless OCI_ATTR_PREFETCH_ROWS says otherwise.
@@ -84,6 +88,8 @@ public:
     int latencyMs() const { return latencyMs_; }
     void setLatencyMs(int ms) { latencyMs_ = ms < 0 ? 0 : ms; }
     Q_INVOKABLE void resetCounters();
+    int busyTimeoutMs() const { return busyTimeoutMs_; }
+    void setBusyTimeoutMs(int ms);
     QString fault() const { return faultRule_; }
     void setFault(const QString &rule);
 
@@ -102,6 +108,7 @@ private:
     qlonglong roundTrips_ = 0;
     int latencyMs_ = 0;
     int fetchBatch_ = kFetchBatch;
+    int busyTimeoutMs_ = -1;
 
     struct Fault {
         bool armed = false;

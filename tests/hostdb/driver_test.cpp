@@ -18,6 +18,9 @@
 #include <QSqlTableModel>
 #include <QTemporaryDir>
 
+#include <future>
+#include <thread>
+
 namespace {
 
 using hostdb::test::ensureApplication;
@@ -578,6 +581,57 @@ TEST_F(DriverTest, LatencyIsWritableAndCountersAreNot)
     EXPECT_FALSE(db_.driver()->setProperty("rowsFetched", 0));
     EXPECT_FALSE(db_.driver()->setProperty("statementsExecuted", 0));
     EXPECT_EQ(counter("roundTrips").toLongLong(), 1);
+}
+
+TEST_F(DriverTest, BusyTimeoutIsWritableOnTheOpenConnection)
+{
+    EXPECT_EQ(counter("busyTimeoutMs").toInt(), -1) << "the stand-in's default until set";
+    const QString insert = QStringLiteral("INSERT INTO VORPA.CLAUSULA_IN (CHAVE) VALUES (:k)");
+
+    // Another client holds the write lock: past the busy timeout a write is refused.
+    auto other = hostdb::Session::open(path_);
+    other->beginTransaction();
+    other->execute(QStringLiteral("INSERT INTO VORPA.CLAUSULA_IN (CHAVE) VALUES (1)"));
+    EXPECT_TRUE(db_.driver()->setProperty("busyTimeoutMs", 100));
+    EXPECT_EQ(counter("busyTimeoutMs").toInt(), 100);
+    QSqlQuery q(db_);
+    ASSERT_TRUE(q.prepare(insert));
+    q.bindValue(QStringLiteral(":k"), 2);
+    EXPECT_FALSE(q.exec());
+    const QSqlError e = q.lastError();
+    EXPECT_EQ(e.type(), QSqlError::StatementError);
+    EXPECT_EQ(e.driverText(), QStringLiteral("Unable to execute statement"));
+    EXPECT_EQ(e.nativeErrorCode(), QStringLiteral("54"));
+    EXPECT_TRUE(e.databaseText().startsWith(QStringLiteral("ORA-00054: resource busy"))) << e.databaseText().toStdString();
+
+    other->commit();
+    ASSERT_TRUE(q.exec()) << q.lastError().text().toStdString();
+    EXPECT_EQ(count(), 2);
+
+    // A longer timeout set on the open connection waits for a holder that
+    // lets go within it; the connection option's own 0 would have refused.
+    QSqlDatabase impatient = connect(QStringLiteral("impatient"), QStringLiteral("HOSTDB_BUSY_TIMEOUT_MS=0"));
+    ASSERT_TRUE(impatient.isOpen());
+    EXPECT_EQ(impatient.driver()->property("busyTimeoutMs").toInt(), 0);
+    std::promise<void> held;
+    std::thread holder([&] {
+        auto s = hostdb::Session::open(path_);
+        s->beginTransaction();
+        s->execute(QStringLiteral("INSERT INTO VORPA.CLAUSULA_IN (CHAVE) VALUES (3)"));
+        held.set_value();
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        s->commit();
+    });
+    held.get_future().wait();
+    QSqlQuery refused(impatient);
+    ASSERT_TRUE(refused.prepare(insert));
+    refused.bindValue(QStringLiteral(":k"), 4);
+    EXPECT_FALSE(refused.exec());
+    EXPECT_EQ(refused.lastError().nativeErrorCode(), QStringLiteral("54"));
+    EXPECT_TRUE(impatient.driver()->setProperty("busyTimeoutMs", 10000));
+    EXPECT_TRUE(refused.exec()) << refused.lastError().text().toStdString();
+    holder.join();
+    EXPECT_EQ(count(), 4);
 }
 
 } // namespace
