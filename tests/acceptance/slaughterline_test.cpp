@@ -163,6 +163,34 @@ TEST_F(SlaughterLineTest, LineAndAnotherClientWritingTheSameRowsLoseNothing)
         EXPECT_EQ(sequences[k], kAnimals + 1 + k);
 }
 
+TEST_F(SlaughterLineTest, WriteRefusedAsBusyIsRetriedNotDropped)
+{
+    options_.busyTimeoutMs = 20;
+    SlaughterLine line(options_);
+    line.start();
+    ASSERT_TRUE(line.waitForWrites(2, 5000));
+    // Another client keeps the write lock past the line's patience.
+    owner_->beginTransaction();
+    owner_->execute(QStringLiteral("UPDATE VORPA_PEC.REGISTRO_ABATE SET NUMERO_BRINCO = 'HELD' WHERE ID_REGISTRO_ABATE = :ID"),
+                    binds({{"ID", options_.registrations.first()}}));
+    const int before = line.counters().retries;
+    // Once refused, the line has recorded whatever it committed before.
+    ASSERT_TRUE(line.waitUntil([&](const SlaughterLine::Counters &c) { return c.retries > before; }, 5000));
+    const QList<SlaughterLine::Write> committed = line.writes();
+    EXPECT_TRUE(line.waitUntil([&](const SlaughterLine::Counters &c) { return c.retries >= before + 4; }, 5000));
+    EXPECT_EQ(line.writes().size(), committed.size()) << "nothing commits while the lock is held elsewhere";
+    owner_->commit();
+
+    // The refused write is the next one made, in its turn of the rotation.
+    auto total = [](const SlaughterLine::Counters &c) { return c.registrations + c.weighings + c.classifications; };
+    ASSERT_TRUE(line.waitUntil([&](const SlaughterLine::Counters &c) { return total(c) > committed.size(); }, 5000));
+    const Kind next[] = {Kind::Weighing, Kind::Classification, Kind::Registration};
+    EXPECT_EQ(line.writes()[committed.size()].kind, next[int(committed.last().kind)]);
+    line.stop();
+    EXPECT_TRUE(line.errors().isEmpty()) << line.errors().join(u'\n').toStdString();
+    EXPECT_EQ(line.verify(*owner_), QStringList());
+}
+
 TEST_F(SlaughterLineTest, HeldLockRefusesAnotherClientUntilReleased)
 {
     SlaughterLine line(options_);

@@ -464,6 +464,7 @@ void SlaughterLine::Worker::hold(int ms)
             std::unique_lock lock(line.mutex_);
             if (e.code() == kBusyCode && !line.stopRequested_) {
                 ++line.counters_.retries;
+                line.changed_.notify_all();
                 continue;
             }
             lock.unlock();
@@ -588,12 +589,16 @@ void SlaughterLine::waitLockReleased()
 
 bool SlaughterLine::waitForWrites(int perKind, int timeoutMs) const
 {
+    return waitUntil(
+        [&](const Counters &c) { return c.registrations >= perKind && c.weighings >= perKind && c.classifications >= perKind; },
+        timeoutMs);
+}
+
+bool SlaughterLine::waitUntil(const std::function<bool(const Counters &)> &reached, int timeoutMs) const
+{
     std::unique_lock lock(mutex_);
-    auto reached = [&] {
-        return counters_.registrations >= perKind && counters_.weighings >= perKind && counters_.classifications >= perKind;
-    };
-    changed_.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] { return reached() || !running_; });
-    return reached();
+    changed_.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] { return reached(counters_) || !running_; });
+    return reached(counters_);
 }
 
 QList<SlaughterLine::Write> SlaughterLine::writes() const

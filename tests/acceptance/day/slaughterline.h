@@ -15,6 +15,7 @@
 #include <QVariantMap>
 
 #include <condition_variable>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -89,6 +90,9 @@ public:
     // Waits until each of the three kinds has at least perKind writes, or
     // timeoutMs passed, or the line ended. True when the count was reached.
     bool waitForWrites(int perKind, int timeoutMs) const;
+    // The same for any condition on the counters (retries, errors, ...). The
+    // condition runs under the line's lock: it must not call the line.
+    bool waitUntil(const std::function<bool(const Counters &)> &reached, int timeoutMs) const;
 
     QList<Write> writes() const;
     Counters counters() const;
