@@ -291,17 +291,13 @@ bool SlaughterLine::Worker::appendRegistration(Write &w)
     const Lot &lot = lots[rng.below(int(lots.size()))];
     // The day's numbering: per company or across companies, as the configuration says.
     const QVariant scope = perCompany ? QVariant(lot.company) : QVariant(0);
-    const hostdb::Binds day = named({{"D", lot.date}, {"C", scope}});
-    const qint64 sequence = value(QStringLiteral("SELECT NVL(MAX(SEQUENCIA_ABATE), 0) + 1 FROM VORPA_PEC.REGISTRO_ABATE "
-                                                 "WHERE DATA_ABATE = :D AND CODIGO_EMPRESA = DECODE(:C, 0, CODIGO_EMPRESA, :C)"),
-                                  day)
-                                .toLongLong();
-    // Badges are <counter>/<sequence>, the counter from 1001 in slaughter order.
-    const qint64 counter = value(QStringLiteral("SELECT NVL(MAX(TO_NUMBER(SUBSTR(CRACHA, 1, INSTR(CRACHA, '/') - 1))), 1000) + 1 "
-                                                "FROM VORPA_PEC.REGISTRO_ABATE WHERE DATA_ABATE = :D "
-                                                "AND CODIGO_EMPRESA = DECODE(:C, 0, CODIGO_EMPRESA, :C) AND INSTR(CRACHA, '/') > 1"),
-                                 day)
-                               .toLongLong();
+    const hostdb::Result last = run(QStringLiteral("SELECT NVL(MAX(SEQUENCIA_ABATE), 0), MAX(CRACHA) FROM VORPA_PEC.REGISTRO_ABATE "
+                                                   "WHERE DATA_ABATE = :D AND CODIGO_EMPRESA = DECODE(:C, 0, CODIGO_EMPRESA, :C)"),
+                                    named({{"D", lot.date}, {"C", scope}}));
+    const qint64 sequence = last.rows[0][0].toLongLong() + 1;
+    // Badges are <counter>/<sequence>, a four-digit counter from 1001 in
+    // slaughter order: the highest badge as text holds the highest counter.
+    const qint64 counter = std::max<qint64>(1000, last.rows[0][1].toString().section(u'/', 0, 0).remove(u'.').toLongLong()) + 1;
     const qint64 id = value(QStringLiteral("SELECT VORPA_PEC.SQ_REGISTRO_ABATE.NEXTVAL FROM DUAL")).toLongLong();
     QVariant sexo = QStringLiteral("M"), especie = bovino;
     if (!lot.animals.isEmpty()) {
