@@ -283,7 +283,7 @@ TEST_F(SlaughterLineTest, VerifyReportsWhatWasUndoneBehindTheLinesBack)
          QStringLiteral("UPDATE VORPA_PEC.REGISTRO_ABATE SET %1 = NULL WHERE ID_REGISTRO_ABATE = :ID").arg(column),
          binds({{"ID", classification.registration}}),
          {},
-         QStringLiteral("classification of registration %1: %2 is NULL, the line last wrote").arg(id, column)},
+         QStringLiteral("classification of registration %1: %2 is NULL, the line wrote").arg(id, column)},
         {"appended row moved to another lot",
          QStringLiteral("UPDATE VORPA_PEC.REGISTRO_ABATE SET ID_LOTE_ABATE = 999 WHERE ID_REGISTRO_ABATE = :ID"),
          binds({{"ID", appended.registration}}),

@@ -154,7 +154,7 @@ struct SlaughterLine::Worker {
     bool perCompany = true;
     QVariant bovino;
 
-    Worker(SlaughterLine &l) : line(l), rng((quint64(l.options_.seed) << 32) ^ 0x11E5u) {}
+    explicit Worker(SlaughterLine &l) : line(l), rng((quint64(l.options_.seed) << 32) ^ 0x11E5u) {}
 
     hostdb::Result run(const QString &sql, const hostdb::Binds &binds = {}) { return s->execute(sql, binds); }
     QVariant value(const QString &sql, const hostdb::Binds &binds = {})
@@ -753,50 +753,48 @@ QStringList SlaughterLine::verify(hostdb::Session &owner, const QSet<qint64> &de
                 lost << QStringLiteral("%1 of registration %2: the registration is missing").arg(kindName(w.kind)).arg(w.registration);
             continue;
         }
+        // One line per write, naming every column that differs.
+        QStringList differs;
+        auto compare = [&](const QString &column, const QVariant &written, const QVariant &read) {
+            if (!sameValue(written, read))
+                differs << QStringLiteral("%1 is %2, the line wrote %3").arg(column, shown(read), shown(written));
+        };
+        QString what;
         switch (w.kind) {
         case WriteKind::Registration:
+            what = QStringLiteral("registration %1 appended to lot %2")
+                       .arg(w.registration)
+                       .arg(w.values.value(QStringLiteral("ID_LOTE_ABATE")).toLongLong());
             for (const QString &column : appendedColumnsKept())
-                if (!sameValue(w.values.value(column), row.value(column)))
-                    lost << QStringLiteral("registration %1 appended to lot %2: %3 is %4, the line wrote %5")
-                                .arg(w.registration)
-                                .arg(w.values.value(QStringLiteral("ID_LOTE_ABATE")).toLongLong())
-                                .arg(column, shown(row.value(column)), shown(w.values.value(column)));
+                compare(column, w.values.value(column), row.value(column));
             break;
         case WriteKind::Weighing: {
+            what = QStringLiteral("weighing %1 of registration %2").arg(w.weighing).arg(w.registration);
             const QVariant linked = row.value(QStringLiteral("ID_CARCACA_PESAGEM"));
             if (!sameValue(w.weighing, linked)) {
-                lost << QStringLiteral("weighing %1 of registration %2: not linked, ID_CARCACA_PESAGEM is %3")
-                            .arg(w.weighing)
-                            .arg(w.registration)
-                            .arg(shown(linked));
+                differs << QStringLiteral("not linked, ID_CARCACA_PESAGEM is %1").arg(shown(linked));
                 break;
             }
             const QVariantMap weighing = rowOf(owner.execute(kReadWeighing, named({{"ID", w.weighing}})));
             if (weighing.isEmpty()) {
-                lost << QStringLiteral("weighing %1 of registration %2: the weighing is missing").arg(w.weighing).arg(w.registration);
+                differs << QStringLiteral("the weighing is missing");
                 break;
             }
             for (auto it = w.weighingValues.cbegin(); it != w.weighingValues.cend(); ++it)
-                if (!sameValue(it.value(), weighing.value(it.key())))
-                    lost << QStringLiteral("weighing %1 of registration %2: %3 is %4, the line wrote %5")
-                                .arg(w.weighing)
-                                .arg(w.registration)
-                                .arg(it.key(), shown(weighing.value(it.key())), shown(it.value()));
+                compare(it.key(), it.value(), weighing.value(it.key()));
             break;
         }
         case WriteKind::Classification:
-            for (auto it = w.values.cbegin(); it != w.values.cend(); ++it) {
-                if (lastWrite.value({w.registration, it.key()}) != i)
-                    continue;
-                if (!sameValue(it.value(), row.value(it.key())))
-                    lost << QStringLiteral("classification of registration %1: %2 is %3, the line last wrote %4")
-                                .arg(w.registration)
-                                .arg(it.key(), shown(row.value(it.key())), shown(it.value()));
-            }
+            what = QStringLiteral("classification of registration %1").arg(w.registration);
+            for (auto it = w.values.cbegin(); it != w.values.cend(); ++it)
+                if (lastWrite.value({w.registration, it.key()}) == i)
+                    compare(it.key(), it.value(), row.value(it.key()));
             break;
         case WriteKind::HeldLock:
             break;
         }
+        if (!differs.isEmpty())
+            lost << what + QStringLiteral(": ") + differs.join(QStringLiteral("; "));
     }
     return lost;
 }
