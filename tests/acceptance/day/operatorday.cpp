@@ -1,0 +1,888 @@
+#include "operatorday.h"
+
+#include "loadedmodule.h"
+#include "screen.h"
+#include "slaughterline.h"
+#include "testprinter.h"
+
+#include "hostdb/engine/database.h"
+#include "hostdb/engine/error.h"
+#include "hostdb/engine/session.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QLineEdit>
+#include <QSet>
+#include <QSqlDatabase>
+#include <QSqlDriver>
+#include <QTabWidget>
+#include <QTest>
+
+#include <algorithm>
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace acceptance {
+
+namespace {
+
+const QString kConnection = QStringLiteral("DBXConnection");
+const QString kId = QStringLiteral("ID_REGISTRO_ABATE");
+
+// The day's registrations as the database holds them, read on a connection
+// of the test's own: what the module must have left is worked out from these.
+class Owner {
+public:
+    explicit Owner(const QString &path) : db_(hostdb::Session::open(path)) {}
+
+    hostdb::Result run(const QString &sql, const QVariantList &binds = {})
+    {
+        // "?" marks, in order, as Oracle's named ones.
+        QString text;
+        int n = 0;
+        for (const QChar c : sql)
+            text += c == QLatin1Char('?') ? QStringLiteral(":P%1").arg(++n) : QString(c);
+        hostdb::Binds b;
+        b.positional = binds;
+        return db_->execute(text, b);
+    }
+    QString value(const QString &sql, const QVariantList &binds = {})
+    {
+        const hostdb::Result r = run(sql, binds);
+        return r.rows.empty() || r.rows[0].isEmpty() ? QString() : text(r.rows[0][0]);
+    }
+    QStringList rows(const QString &sql, const QVariantList &binds = {})
+    {
+        QStringList out;
+        for (const QVariantList &row : run(sql, binds).rows) {
+            QStringList cols;
+            for (const QVariant &v : row)
+                cols << text(v);
+            out << cols.join(QLatin1Char('|'));
+        }
+        return out;
+    }
+    hostdb::Session &session() { return *db_; }
+
+    static QString text(const QVariant &v)
+    {
+        if (!v.isValid() || v.isNull())
+            return {};
+        if (v.typeId() == QMetaType::Double && v.toDouble() == double(qint64(v.toDouble())))
+            return QString::number(qint64(v.toDouble()));
+        return v.toString();
+    }
+
+private:
+    std::unique_ptr<hostdb::Session> db_;
+};
+
+// A fact the day must leave in the database: an owner query and its answer.
+struct Expectation {
+    QString what;
+    QString sql;
+    QVariantList binds;
+    QString value;
+};
+
+qint64 moduleRoundTrips()
+{
+    if (!QSqlDatabase::contains(kConnection))
+        return 0;
+    return QSqlDatabase::database(kConnection, false).driver()->property("roundTrips").toLongLong();
+}
+
+void moduleDriver(const char *property, const QVariant &value)
+{
+    if (QSqlDatabase::contains(kConnection))
+        QSqlDatabase::database(kConnection, false).driver()->setProperty(property, value);
+}
+
+class Day {
+public:
+    Day(const QString &path, const DayOptions &options) : path_(path), options_(options), owner_(path) {}
+
+    DayReport run();
+
+private:
+    // ------------------------------------------------------------ set-up
+    void prepare();
+    QList<qint64> registrationsOf(qint64 lot)
+    {
+        QList<qint64> ids;
+        for (const QString &r : owner_.rows(QStringLiteral("SELECT ID_REGISTRO_ABATE FROM VORPA_PEC.REGISTRO_ABATE WHERE ID_LOTE_ABATE = ? "
+                                                           "ORDER BY SEQUENCIA_ABATE"),
+                                            {lot}))
+            ids << r.toLongLong();
+        return ids;
+    }
+    QString column(qint64 registro, const QString &name)
+    {
+        return owner_.value(QStringLiteral("SELECT %1 FROM VORPA_PEC.REGISTRO_ABATE WHERE ID_REGISTRO_ABATE = ?").arg(name), {registro});
+    }
+    QString diaNumber(qint64 registro)
+    {
+        return owner_.value(QStringLiteral("SELECT D.NUMERO_DIA FROM VORPA_PEC.REGISTRO_ABATE R, VORPA_PEC.DIA D "
+                                           "WHERE D.ID_DIA = R.ID_DIA AND R.ID_REGISTRO_ABATE = ?"),
+                            {registro});
+    }
+
+    // ------------------------------------------------------------ checks
+    void expect(const QString &what, const QString &sql, const QVariantList &binds, const QString &value)
+    {
+        expectations_.append({what, sql, binds, value});
+    }
+    void expectColumn(qint64 registro, const QString &name, const QString &value, const QString &why)
+    {
+        expect(QStringLiteral("%1: registration %2 %3").arg(why).arg(registro).arg(name),
+               QStringLiteral("SELECT %1 FROM VORPA_PEC.REGISTRO_ABATE WHERE ID_REGISTRO_ABATE = ?").arg(name), {registro}, value);
+    }
+    void expectAnomaly(qint64 registro, const QString &motive, const QString &band, bool present, const QString &why)
+    {
+        expect(QStringLiteral("%1: anomaly %2/%3 on registration %4").arg(why, motive, band).arg(registro),
+               QStringLiteral("SELECT COUNT(*) FROM VORPA_PEC.HISTORICO_ANOMALIA WHERE ID_REGISTRO_ABATE = ? "
+                              "AND MOTIVO_DESCLASSIFICACAO = ? AND BANDA = ?"),
+               {registro, motive, band}, present ? QStringLiteral("1") : QStringLiteral("0"));
+    }
+    // Checked now, and again at the end of the day.
+    void check(const QString &what)
+    {
+        for (const Expectation &e : expectations_.mid(checked_)) {
+            const QString now = owner_.value(e.sql, e.binds);
+            if (now != e.value)
+                problem(QStringLiteral("%1 (%2): %3 instead of %4").arg(e.what, what, now.isEmpty() ? QStringLiteral("nothing") : now, e.value));
+        }
+        checked_ = int(expectations_.size());
+    }
+    void checkAll()
+    {
+        for (const Expectation &e : std::as_const(expectations_)) {
+            const QString now = owner_.value(e.sql, e.binds);
+            if (now != e.value)
+                problem(QStringLiteral("end of day: %1: %2 instead of %3").arg(e.what, now.isEmpty() ? QStringLiteral("nothing") : now, e.value));
+        }
+    }
+    void problem(const QString &text) { report_.problems << text; }
+
+    // The messages since the last call; those named must be among them, in order.
+    QList<DayMessage> messages(const QString &operation, const QStringList &expected = {}, bool nothingElse = true)
+    {
+        const QList<DayMessage> got = module_->dialogs().Take();
+        for (const DayMessage &m : got)
+            report_.messages << operation + QStringLiteral(": ") + describe({m}).value(0);
+        int at = 0;
+        QStringList seen;
+        for (const DayMessage &m : got) {
+            if (m.kind == DayMessage::Beep)
+                continue;
+            seen << m.text;
+            if (at < expected.size() && m.text.contains(expected[at]))
+                ++at;
+            else if (nothingElse)
+                problem(QStringLiteral("%1: unexpected message \"%2\"").arg(operation, m.text));
+        }
+        if (at < expected.size())
+            problem(QStringLiteral("%1: message \"%2\" not shown (shown: %3)").arg(operation, expected[at], seen.join(QStringLiteral(" / "))));
+        return got;
+    }
+
+    // One operation of the operator: its round trips are counted by kind.
+    void operation(const QString &kind, const std::function<void()> &body)
+    {
+        const qint64 before = moduleRoundTrips();
+        body();
+        report_.operations[kind] += 1;
+        report_.roundTrips[kind] += moduleRoundTrips() - before;
+    }
+
+    // ------------------------------------------------------------ screens
+    void openBrowser(int company);
+    void showDay(int company);
+    void workLot(int lotSequence, const std::function<void(QDialog *)> &script);
+    QTableView *registrations(QDialog *detail) { return find<QTableView>(detail, QStringLiteral("cxGridGTA")); }
+    int rowOf(QDialog *detail, qint64 registro)
+    {
+        QTableView *g = registrations(detail);
+        return rowWhere(g, columnOf(g, kId), QString::number(registro));
+    }
+    bool select(QDialog *detail, qint64 registro, const QString &caption = QStringLiteral("Seq."))
+    {
+        QTableView *g = registrations(detail);
+        const int row = rowOf(detail, registro);
+        if (row < 0) {
+            problem(QStringLiteral("registration %1 is not in the lot's grid").arg(registro));
+            return false;
+        }
+        clickCell(g, row, columnOf(g, caption));
+        return true;
+    }
+    // Clicks elsewhere in the grid, as an operator leaving the row.
+    void leaveRow(QDialog *detail, qint64 registro)
+    {
+        QTableView *g = registrations(detail);
+        const int row = rowOf(detail, registro);
+        clickCell(g, row == 0 ? 1 : 0, columnOf(g, QStringLiteral("Seq.")));
+    }
+    void mark(QDialog *detail, const QList<qint64> &ids)
+    {
+        QTableView *g = registrations(detail);
+        for (qint64 id : ids) {
+            const int row = rowOf(detail, id);
+            if (row >= 0 && !checked(g, row, 0))
+                toggle(g, row, 0);
+        }
+    }
+    void unmarkAll(QDialog *detail) { press(detail, QStringLiteral("b_DesmarcarTodos")); }
+    QStringList choices(QTableView *grid, int row, int column);
+
+    // ------------------------------------------------------------ the day's work
+    void earTags(QDialog *detail, const QList<qint64> &ids);
+    void duplicateEarTag(QDialog *detail, qint64 registro, qint64 elsewhere);
+    void heldLock(QDialog *detail, qint64 registro);
+    void failingPost(QDialog *detail, qint64 registro);
+    void destinations(QDialog *detail, qint64 registro);
+    void anomalies(QDialog *detail, qint64 current, const QList<qint64> &others);
+    void occurrence(QDialog *detail, qint64 registro);
+    void move(QDialog *detail, qint64 registro);
+    void remove(QDialog *detail, qint64 registro);
+    void print(QDialog *detail, const QList<qint64> &ids, const QString &what);
+    void printerLost(QDialog *detail, const QList<qint64> &ids);
+    void reorganize();
+    QStringList expectedTemplateLabels(const QList<qint64> &ids);
+
+    QString path_;
+    DayOptions options_;
+    Owner owner_;
+    DayReport report_;
+    std::unique_ptr<LoadedModule> module_;
+    std::unique_ptr<SlaughterLine> line_;
+    std::unique_ptr<TestPrinter> printer_;
+    QDialog *browser_ = nullptr;
+    QList<Expectation> expectations_;
+    int checked_ = 0;
+    QSet<qint64> deleted_;
+    QList<qint64> openLots_;
+    QString settingsFile_;
+};
+
+// ---------------------------------------------------------------- set-up
+
+void Day::prepare()
+{
+    // The lots still being slaughtered are open.
+    for (const QString &lot : owner_.rows(QStringLiteral("SELECT L.ID_LOTE_ABATE FROM VORPA_PEC.LOTE_ABATE L, VORPA_PEC.ORDEM_COMPRA_GADO OC "
+                                                        "WHERE OC.ID_ORDEM_COMPRA_GADO = L.ID_ORDEM_COMPRA_GADO AND OC.CODIGO_EMPRESA = 1 "
+                                                        "AND L.DATA = ? ORDER BY L.SEQUENCIA"),
+                                          {options_.day})
+                              .mid(0, options_.lotsWorked))
+        openLots_ << lot.toLongLong();
+    for (qint64 lot : std::as_const(openLots_))
+        owner_.run(QStringLiteral("UPDATE VORPA_PEC.LOTE_ABATE SET DATA_ENCERRAMENTO = NULL, USUARIO_ENCERRAMENTO = NULL WHERE ID_LOTE_ABATE = ?"),
+                   {lot});
+
+    printer_ = std::make_unique<TestPrinter>();
+    settingsFile_ = QDir(options_.workDir).filePath(QStringLiteral("manutencaobrincos.ini"));
+    QFile f(settingsFile_);
+    f.open(QIODevice::WriteOnly | QIODevice::Truncate);
+    f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    f.write(QStringLiteral("[Database]\nDriver=HOSTDB\nRolePassword=\"%1\"\n[Ports]\nPRN=tcp://127.0.0.1:%2\n")
+                .arg(QLatin1String(hostdb::SampleCredentials::rolePassword))
+                .arg(printer_->port())
+                .toUtf8());
+}
+
+void Day::openBrowser(int company)
+{
+    module_ = std::make_unique<LoadedModule>(options_.library, settingsFile_);
+    if (!module_->error().isEmpty()) {
+        problem(QStringLiteral("the module did not load: ") + module_->error());
+        return;
+    }
+    const QString error = module_->connect(path_, QLatin1String(hostdb::SampleCredentials::user),
+                                           QLatin1String(hostdb::SampleCredentials::password), company);
+    if (!error.isEmpty()) {
+        problem(QStringLiteral("DBSyncXE: ") + error);
+        return;
+    }
+    browser_ = module_->openBrowser();
+    settle();
+    if (!browser_)
+        problem(QStringLiteral("Ex_F_ManutencaoBrincos showed no browser"));
+    messages(QStringLiteral("browser"), {}, false);
+}
+
+void Day::showDay(int company)
+{
+    auto *companies = find<QComboBox>(browser_, QStringLiteral("DBLookupComboBoxEmpresa"));
+    if (companies) {
+        for (int i = 0; i < companies->count(); ++i)
+            if (companies->itemText(i).startsWith(QString::number(company) + QLatin1Char(' '))
+                || companies->itemData(i).toInt() == company) {
+                companies->setFocus();
+                QTest::keyClick(companies, Qt::Key_Home);
+                for (int k = 0; k < i; ++k)
+                    QTest::keyClick(companies, Qt::Key_Down);
+                break;
+            }
+    }
+    auto *date = find<QLineEdit>(browser_, QStringLiteral("cxDateEditDataAbate"));
+    if (!date) {
+        problem(QStringLiteral("the browser has no date field"));
+        return;
+    }
+    date->setFocus();
+    QTest::keyClick(date, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(date, options_.day.toString(QStringLiteral("dd/MM/yyyy")));
+    QTest::keyClick(date, Qt::Key_Tab);
+    operation(QStringLiteral("browser: show the day"), [&] { press(browser_, QStringLiteral("B_Localiza")); });
+    // The day has lots still being slaughtered: the browser says so.
+    messages(QStringLiteral("browser: show the day"), {}, false);
+}
+
+void Day::workLot(int lotSequence, const std::function<void(QDialog *)> &script)
+{
+    auto *lots = find<QTableView>(browser_, QStringLiteral("cds_brincos"));
+    const int row = lots ? rowWhere(lots, columnOf(lots, QStringLiteral("Sequência")), QString::number(lotSequence)) : -1;
+    if (row < 0) {
+        problem(QStringLiteral("lot %1 is not in the browser").arg(lotSequence));
+        return;
+    }
+    clickCell(lots, row, columnOf(lots, QStringLiteral("Sequência")));
+    bool shown = false;
+    module_->onModal([&](QDialog *screen) {
+        if (screen->objectName() != QLatin1String("F_ManutencaoBrincosDetalhe")) {
+            problem(QStringLiteral("unexpected screen ") + screen->windowTitle());
+            return int(QDialog::Rejected);
+        }
+        shown = true;
+        module_->onModal({});
+        screen->activateWindow();
+        QApplication::setActiveWindow(screen);
+        settle();
+        messages(QStringLiteral("lot detail: open"), {}, false);
+        script(screen);
+        press(screen, QStringLiteral("B_Sair"));
+        messages(QStringLiteral("lot detail: close"));
+        return screen->result();
+    });
+    operation(QStringLiteral("lot detail: open and close"), [&] { press(browser_, QStringLiteral("B_Altera")); });
+    module_->onModal({});
+    if (!shown)
+        problem(QStringLiteral("\"&Detalhe\" did not open lot %1").arg(lotSequence));
+    settle();
+}
+
+QStringList Day::choices(QTableView *grid, int row, int col)
+{
+    clickCell(grid, row, col);
+    grid->setFocus();
+    QTest::keyClick(grid, Qt::Key_F2);
+    settle();
+    QStringList items;
+    if (auto *box = qobject_cast<QComboBox *>(QApplication::focusWidget())) {
+        QTest::keyClick(box, Qt::Key_F4);
+        settle();
+        for (int i = 0; i < box->count(); ++i)
+            items << box->itemText(i);
+        QTest::keyClick(box->view(), Qt::Key_Escape);
+        settle();
+        QTest::keyClick(box, Qt::Key_Escape);
+        settle();
+    }
+    return items;
+}
+
+// ---------------------------------------------------------------- the work
+
+// Misread tags put right: each gets its D.I.A.'s number back, and with it
+// the D.I.A. anomaly goes.
+void Day::earTags(QDialog *detail, const QList<qint64> &ids)
+{
+    QTableView *g = registrations(detail);
+    const int brinco = columnOf(g, QStringLiteral("Brinco"));
+    for (qint64 id : ids) {
+        const QString target = diaNumber(id);
+        operation(QStringLiteral("registration: correct the ear tag"), [&] {
+            if (!select(detail, id) || !editCell(g, rowOf(detail, id), brinco, target)) {
+                problem(QStringLiteral("ear tag %1 could not be chosen for registration %2").arg(target).arg(id));
+                return;
+            }
+            leaveRow(detail, id);
+        });
+        messages(QStringLiteral("ear tag of %1").arg(id));
+        expectColumn(id, QStringLiteral("NUMERO_BRINCO"), target, QStringLiteral("ear tag corrected"));
+        expectAnomaly(id, QStringLiteral("B#D.I.A."), QStringLiteral("AB"), false, QStringLiteral("ear tag matches its D.I.A."));
+    }
+    check(QStringLiteral("after the ear tags"));
+}
+
+// Another carcass of the day already carries the tag: refused, nothing written.
+void Day::duplicateEarTag(QDialog *detail, qint64 registro, qint64 elsewhere)
+{
+    const QString target = diaNumber(registro);
+    const QString before = column(registro, QStringLiteral("NUMERO_BRINCO"));
+    owner_.run(QStringLiteral("UPDATE VORPA_PEC.REGISTRO_ABATE SET NUMERO_BRINCO = ? WHERE ID_REGISTRO_ABATE = ?"), {target, elsewhere});
+    QTableView *g = registrations(detail);
+    operation(QStringLiteral("registration: ear tag refused as a duplicate"), [&] {
+        if (!select(detail, registro) || !editCell(g, rowOf(detail, registro), columnOf(g, QStringLiteral("Brinco")), target)) {
+            problem(QStringLiteral("ear tag %1 could not be chosen for registration %2").arg(target).arg(registro));
+            return;
+        }
+        leaveRow(detail, registro);
+    });
+    messages(QStringLiteral("duplicate ear tag"), {QStringLiteral("O Brinco \"%1\" já existe!").arg(target)});
+    // The edit stays for the operator to mend; Esc gives it up.
+    escape(g);
+    messages(QStringLiteral("duplicate ear tag: Esc"));
+    expectColumn(registro, QStringLiteral("NUMERO_BRINCO"), before, QStringLiteral("duplicate refused"));
+    check(QStringLiteral("after the duplicate"));
+}
+
+// The line holds the database longer than the module waits: the post fails
+// with the database's message, the pending change goes and the row shows
+// what is stored; done again once the line lets go, it is written.
+void Day::heldLock(QDialog *detail, qint64 registro)
+{
+    if (!line_)
+        return;
+    const QString target = diaNumber(registro);
+    const QString before = column(registro, QStringLiteral("NUMERO_BRINCO"));
+    QTableView *g = registrations(detail);
+    moduleDriver("busyTimeoutMs", 200);
+    if (!line_->holdLock(3000)) {
+        problem(QStringLiteral("the line could not take the database lock: ") + line_->errors().join(QStringLiteral("; ")));
+        return;
+    }
+    operation(QStringLiteral("registration: post meets the line's lock"), [&] {
+        if (select(detail, registro) && editCell(g, rowOf(detail, registro), columnOf(g, QStringLiteral("Brinco")), target))
+            leaveRow(detail, registro);
+    });
+    const QList<DayMessage> shown = messages(QStringLiteral("post under the line's lock"), {}, false);
+    const bool told = std::any_of(shown.begin(), shown.end(), [](const DayMessage &m) { return m.text.contains(QLatin1String("ORA-00054")); });
+    if (!told)
+        problem(QStringLiteral("post under the line's lock: the operator was not shown ORA-00054 (shown: %1)").arg(describe(shown).join(QStringLiteral(" / "))));
+    escape(g);
+    messages(QStringLiteral("post under the line's lock: Esc"), {}, false);
+    expectColumn(registro, QStringLiteral("NUMERO_BRINCO"), before, QStringLiteral("post under the line's lock"));
+    check(QStringLiteral("while the line holds the lock"));
+    line_->waitLockReleased();
+    moduleDriver("busyTimeoutMs", 10000);
+    earTags(detail, {registro});
+}
+
+// The database refuses the registration's update: the operator is told and
+// nothing of the row is written.
+void Day::failingPost(QDialog *detail, qint64 registro)
+{
+    const QString target = diaNumber(registro);
+    const QString before = column(registro, QStringLiteral("NUMERO_BRINCO"));
+    QTableView *g = registrations(detail);
+    moduleDriver("fault", QStringLiteral("ORA-01031@text=UPDATE VORPA_PEC.REGISTRO_ABATE SET"));
+    operation(QStringLiteral("registration: post refused by the database"), [&] {
+        if (select(detail, registro) && editCell(g, rowOf(detail, registro), columnOf(g, QStringLiteral("Brinco")), target))
+            leaveRow(detail, registro);
+    });
+    moduleDriver("fault", QString());
+    messages(QStringLiteral("post refused"), {QStringLiteral("ORA-01031")}, false);
+    escape(g);
+    messages(QStringLiteral("post refused: Esc"), {}, false);
+    expectColumn(registro, QStringLiteral("NUMERO_BRINCO"), before, QStringLiteral("post refused by the database"));
+    check(QStringLiteral("after the refused post"));
+}
+
+void Day::destinations(QDialog *detail, qint64 registro)
+{
+    QTableView *g = registrations(detail);
+    for (const auto &[caption, field] : {std::pair{QStringLiteral("Destino Banda A"), QStringLiteral("ID_TIPIFICACAO")},
+                                         std::pair{QStringLiteral("Destino Banda B"), QStringLiteral("ID_TIPIFICACAO_B")}}) {
+        const int col = columnOf(g, caption);
+        const QString current = cellText(g, rowOf(detail, registro), col);
+        QString choice;
+        for (const QString &c : choices(g, rowOf(detail, registro), col))
+            if (!c.isEmpty() && c != current) {
+                choice = c;
+                break;
+            }
+        const QString id = owner_.value(QStringLiteral("SELECT MIN(ID_TIPIFICACAO_GADO) FROM VORPA_PEC.TIPIFICACAO_GADO WHERE DESCRICAO = ?"), {choice});
+        operation(QStringLiteral("registration: change a destination"), [&] {
+            if (choice.isEmpty() || !editCell(g, rowOf(detail, registro), col, choice))
+                problem(QStringLiteral("no other destination could be chosen for registration %1").arg(registro));
+        });
+        messages(QStringLiteral("destination ") + caption, {}, false);
+        expectColumn(registro, field, id, caption);
+    }
+    check(QStringLiteral("after the destinations"));
+}
+
+void Day::anomalies(QDialog *detail, qint64 current, const QList<qint64> &others)
+{
+    auto *tabs = find<QTabWidget>(detail, QStringLiteral("PageControl1"));
+    if (tabs)
+        tabs->setCurrentWidget(find<QWidget>(detail, QStringLiteral("tabAnomalias")));
+    unmarkAll(detail);
+    mark(detail, QList<qint64>{current} + others);
+    select(detail, current);
+    auto *grid = find<QTableView>(detail, QStringLiteral("cxGrid1"));
+    operation(QStringLiteral("anomaly: add and copy to the marked"), [&] {
+        module_->dialogs().Answer(TModalResult::Yes);
+        press(detail, QStringLiteral("b_adicionaAnomalia"));
+        const int row = grid->currentIndex().isValid() ? grid->currentIndex().row() : grid->model()->rowCount() - 1;
+        editCell(grid, row, columnOf(grid, QStringLiteral("Banda")), QStringLiteral("B"));
+        editCell(grid, row, columnOf(grid, QStringLiteral("Motivo Desclassificação")), QStringLiteral("HEM"));
+        press(detail, QStringLiteral("SpeedButton1"));
+    });
+    messages(QStringLiteral("anomaly copy"), {QStringLiteral("Deseja gerar esta anomalia para todos os resgistros selecionados ?")}, false);
+    for (qint64 id : QList<qint64>{current} + others)
+        expectAnomaly(id, QStringLiteral("HEM"), QStringLiteral("B"), true, QStringLiteral("anomaly copied to the marked"));
+    check(QStringLiteral("after the anomaly copy"));
+
+    // Taken off one registration again, with nothing marked.
+    unmarkAll(detail);
+    const qint64 back = others.value(0);
+    select(detail, back);
+    operation(QStringLiteral("anomaly: remove"), [&] {
+        const int row = rowWhere(grid, columnOf(grid, QStringLiteral("Motivo Desclassificação")), QStringLiteral("HEM"));
+        if (row < 0) {
+            problem(QStringLiteral("registration %1 shows no HEM anomaly to remove").arg(back));
+            return;
+        }
+        clickCell(grid, row, columnOf(grid, QStringLiteral("Motivo Desclassificação")));
+        module_->dialogs().Answer(TModalResult::Yes);
+        press(detail, QStringLiteral("b_excluiAnomalia"));
+    });
+    messages(QStringLiteral("anomaly removal"), {QStringLiteral("Deseja excluir esta Anomalia?")}, false);
+    expectAnomaly(back, QStringLiteral("HEM"), QStringLiteral("B"), false, QStringLiteral("anomaly removed"));
+    check(QStringLiteral("after the anomaly removal"));
+}
+
+void Day::occurrence(QDialog *detail, qint64 registro)
+{
+    auto *tabs = find<QTabWidget>(detail, QStringLiteral("PageControl1"));
+    if (tabs)
+        tabs->setCurrentWidget(find<QWidget>(detail, QStringLiteral("tabOcorrencias")));
+    unmarkAll(detail);
+    select(detail, registro);
+    auto *grid = find<QTableView>(detail, QStringLiteral("cxGridOcorrenciaQualidade"));
+    const QString code = owner_.value(QStringLiteral("SELECT MIN(CODIGO) FROM VORPA_PEC.OCORRENCIA_QUALIDADE"));
+    const QString before = owner_.value(QStringLiteral("SELECT COUNT(*) FROM VORPA_PEC.REGISTRO_ABATE_OCORRENCIA O, VORPA_PEC.OCORRENCIA_QUALIDADE Q "
+                                                       "WHERE Q.ID_OCORRENCIA_QUALIDADE = O.ID_OCORRENCIA_QUALIDADE AND O.ID_REGISTRO_ABATE = ? "
+                                                       "AND Q.CODIGO = ? AND O.BANDA = 'A'"),
+                                        {registro, code});
+    operation(QStringLiteral("occurrence: record"), [&] {
+        press(detail, QStringLiteral("btnInserirOcorrencias"));
+        const int row = grid->currentIndex().isValid() ? grid->currentIndex().row() : grid->model()->rowCount() - 1;
+        editCell(grid, row, columnOf(grid, QStringLiteral("Banda")), QStringLiteral("A"));
+        editCell(grid, row, columnOf(grid, QStringLiteral("Ocorrência")), code);
+        press(detail, QStringLiteral("btnSalvarOcorrencia"));
+    });
+    messages(QStringLiteral("occurrence"), {}, false);
+    expect(QStringLiteral("occurrence %1/A recorded on registration %2").arg(code).arg(registro),
+           QStringLiteral("SELECT COUNT(*) FROM VORPA_PEC.REGISTRO_ABATE_OCORRENCIA O, VORPA_PEC.OCORRENCIA_QUALIDADE Q "
+                          "WHERE Q.ID_OCORRENCIA_QUALIDADE = O.ID_OCORRENCIA_QUALIDADE AND O.ID_REGISTRO_ABATE = ? AND Q.CODIGO = ? AND O.BANDA = 'A'"),
+           {registro, code}, QString::number(before.toInt() + 1));
+    check(QStringLiteral("after the occurrence"));
+    if (tabs)
+        tabs->setCurrentWidget(find<QWidget>(detail, QStringLiteral("tabAnomalias")));
+}
+
+// Moved one place earlier: it swaps numbers with the registration just
+// before it among the company's of the day.
+void Day::move(QDialog *detail, qint64 registro)
+{
+    const int seq = column(registro, QStringLiteral("SEQUENCIA_ABATE")).toInt();
+    const QString previous =
+        owner_.value(QStringLiteral("SELECT ID_REGISTRO_ABATE FROM VORPA_PEC.REGISTRO_ABATE WHERE DATA_ABATE = ? AND CODIGO_EMPRESA = 1 "
+                                    "AND SEQUENCIA_ABATE = (SELECT MAX(SEQUENCIA_ABATE) FROM VORPA_PEC.REGISTRO_ABATE "
+                                    "WHERE DATA_ABATE = ? AND CODIGO_EMPRESA = 1 AND SEQUENCIA_ABATE < ?)"),
+                     {QDateTime(options_.day, QTime()), QDateTime(options_.day, QTime()), seq});
+    const QString previousSeq = column(previous.toLongLong(), QStringLiteral("SEQUENCIA_ABATE"));
+    unmarkAll(detail);
+    select(detail, registro);
+    operation(QStringLiteral("sequence: move earlier"), [&] { press(detail, QStringLiteral("b_AdiantaSeq")); });
+    messages(QStringLiteral("move"), {}, false);
+    expectColumn(registro, QStringLiteral("SEQUENCIA_ABATE"), previousSeq, QStringLiteral("moved earlier"));
+    expectColumn(previous.toLongLong(), QStringLiteral("SEQUENCIA_ABATE"), QString::number(seq), QStringLiteral("moved later by the swap"));
+    check(QStringLiteral("after the move"));
+}
+
+void Day::remove(QDialog *detail, qint64 registro)
+{
+    unmarkAll(detail);
+    select(detail, registro);
+    operation(QStringLiteral("registration: delete"), [&] {
+        module_->dialogs().Answer(TModalResult::Yes);
+        press(detail, QStringLiteral("b_Exclui"));
+    });
+    messages(QStringLiteral("delete"), {QStringLiteral("Deseja realmente excluir o DIA do Lote?")}, false);
+    deleted_.insert(registro);
+    expect(QStringLiteral("registration %1 deleted").arg(registro),
+           QStringLiteral("SELECT COUNT(*) FROM VORPA_PEC.REGISTRO_ABATE WHERE ID_REGISTRO_ABATE = ?"), {registro}, QStringLiteral("0"));
+    check(QStringLiteral("after the deletion"));
+}
+
+// The labels of a template layout as they must reach the printer: three
+// pieces of each half per registration, in display order, each naming its
+// carcass, piece and half.
+QStringList Day::expectedTemplateLabels(const QList<qint64> &ids)
+{
+    static const char *const pieces[] = {"TRASEIRO", "PONTA DE AGULHA", "DIANTEIRO"};
+    QStringList labels;
+    for (qint64 id : ids) {
+        const QStringList r = owner_.rows(QStringLiteral("SELECT SEQUENCIA_ABATE, CRACHA, NUMERO_BRINCO FROM VORPA_PEC.REGISTRO_ABATE WHERE ID_REGISTRO_ABATE = ?"),
+                                          {id});
+        const QStringList v = r.value(0).split(QLatin1Char('|'));
+        for (const char *band : {"A", "B"})
+            for (const char *piece : pieces)
+                labels << QStringLiteral("Seq.: %1   Crachá: %2|Brinco: %3|%4 - BANDA %5")
+                              .arg(v.value(0), v.value(1), v.value(2), QLatin1String(piece), QLatin1String(band));
+    }
+    return labels;
+}
+
+QStringList templateLabelsOf(const std::vector<QByteArray> &connections)
+{
+    QStringList labels;
+    for (const QByteArray &bytes : connections) {
+        const QString text = QString::fromUtf8(bytes);
+        QStringList parts;
+        for (const QString &field : text.split(QStringLiteral("^FD")).mid(1)) {
+            const QString value = field.section(QStringLiteral("^FS"), 0, 0);
+            if (value.startsWith(QLatin1String("Seq.:")) || value.startsWith(QLatin1String("Brinco:")) || value.contains(QLatin1String(" - BANDA ")))
+                parts << value;
+        }
+        if (!parts.isEmpty())
+            labels << parts.join(QLatin1Char('|'));
+    }
+    return labels;
+}
+
+void Day::print(QDialog *detail, const QList<qint64> &ids, const QString &what)
+{
+    unmarkAll(detail);
+    mark(detail, ids);
+    const size_t before = printer_->connections().size();
+    QStringList before2;
+    for (qint64 id : ids)
+        before2 << column(id, QStringLiteral("NVL(IMPRIMIU, 0)"));
+    bool dialogShown = false;
+    module_->onModal([&](QDialog *screen) {
+        dialogShown = screen->objectName() == QLatin1String("F_Mensagem7");
+        if (!dialogShown)
+            return int(QDialog::Rejected);
+        if (auto *port = find<QComboBox>(screen, QStringLiteral("ComboBox1"))) {
+            port->setFocus();
+            if (port->isEditable()) {
+                port->lineEdit()->selectAll();
+                QTest::keyClicks(port, QStringLiteral("PRN"));
+            } else {
+                port->setCurrentIndex(port->findText(QStringLiteral("PRN")));
+            }
+        }
+        press(screen, QStringLiteral("SpeedButton1"));
+        return screen->result();
+    });
+    operation(QStringLiteral("labels: print the marked (") + what + QLatin1Char(')'), [&] {
+        module_->dialogs().Answer(TModalResult::Yes);
+        press(detail, QStringLiteral("b_Imprime"));
+    });
+    module_->onModal({});
+    if (!dialogShown)
+        problem(QStringLiteral("printing %1: the print dialog was not shown").arg(what));
+    messages(QStringLiteral("print ") + what, {QStringLiteral("Deseja imprimir a(s) etiqueta(s)")}, false);
+    for (int i = 0; i < ids.size(); ++i)
+        expectColumn(ids[i], QStringLiteral("NVL(IMPRIMIU, 0) + NVL(SEGUNDA_VIA, 0)"), before2[i] == QLatin1String("1") ? QStringLiteral("2") : QStringLiteral("1"),
+                     QStringLiteral("printed (%1)").arg(what));
+    check(QStringLiteral("after printing ") + what);
+    if (what == QLatin1String("template")) {
+        const size_t count = size_t(ids.size()) * 6;
+        const std::vector<QByteArray> all = printer_->waitFor(before + count);
+        const std::vector<QByteArray> sent(all.begin() + qint64(std::min(before, all.size())), all.end());
+        const QStringList got = templateLabelsOf(sent);
+        const QStringList want = expectedTemplateLabels(ids);
+        if (got != want)
+            problem(QStringLiteral("template labels: the printer got\n  %1\ninstead of\n  %2").arg(got.join(QStringLiteral("\n  ")), want.join(QStringLiteral("\n  "))));
+    } else {
+        const std::vector<QByteArray> all = printer_->waitFor(before + 1);
+        QByteArray sent;
+        for (size_t i = before; i < all.size(); ++i)
+            sent += all[i];
+        for (qint64 id : ids) {
+            const QString badge = column(id, QStringLiteral("CRACHA"));
+            if (!sent.contains(badge.toLatin1()))
+                problem(QStringLiteral("field-list labels: badge %1 of registration %2 not sent").arg(badge).arg(id));
+        }
+    }
+    unmarkAll(detail);
+}
+
+void Day::reorganize()
+{
+    // Numbering of the company's day, slaughter order: lots by their
+    // sequence, then each lot's current numbers.
+    const QStringList before = owner_.rows(
+        QStringLiteral("SELECT R.ID_REGISTRO_ABATE, R.SEQUENCIA_ABATE FROM VORPA_PEC.REGISTRO_ABATE R, VORPA_PEC.LOTE_ABATE L "
+                       "WHERE L.ID_LOTE_ABATE = R.ID_LOTE_ABATE AND R.DATA_ABATE = ? AND R.CODIGO_EMPRESA = 1 "
+                       "ORDER BY L.SEQUENCIA, R.SEQUENCIA_ABATE"),
+        {QDateTime(options_.day, QTime())});
+    operation(QStringLiteral("day: reorganize the sequence"), [&] {
+        module_->dialogs().Answer(TModalResult::Yes);
+        press(browser_, QStringLiteral("b_Reorganizar"));
+    });
+    messages(QStringLiteral("reorganize"), {QStringLiteral("Deseja")}, false);
+    int n = 0;
+    int wrong = 0;
+    for (const QString &r : before) {
+        const qint64 id = r.section(QLatin1Char('|'), 0, 0).toLongLong();
+        if (column(id, QStringLiteral("SEQUENCIA_ABATE")).toInt() != ++n)
+            ++wrong;
+    }
+    if (wrong)
+        problem(QStringLiteral("reorganized day: %1 of %2 registrations not numbered in slaughter order").arg(wrong).arg(before.size()));
+    operation(QStringLiteral("day: undo the reorganization"), [&] {
+        module_->dialogs().Answer(TModalResult::Yes);
+        press(browser_, QStringLiteral("b_DesfazerReorganizacao"));
+    });
+    messages(QStringLiteral("undo reorganization"), {QStringLiteral("Deseja Desfazer"), QStringLiteral("Reorganização desfeita com Sucesso!")}, false);
+    for (const QString &r : before)
+        expectColumn(r.section(QLatin1Char('|'), 0, 0).toLongLong(), QStringLiteral("SEQUENCIA_ABATE"), r.section(QLatin1Char('|'), 1, 1),
+                     QStringLiteral("undone reorganization"));
+    check(QStringLiteral("after undoing the reorganization"));
+}
+
+DayReport Day::run()
+{
+    QElapsedTimer clock;
+    clock.start();
+    prepare();
+    openBrowser(1);
+    if (!browser_)
+        return report_;
+    showDay(1);
+
+    // Who does what in each lot worked (by place in the lot's order).
+    QList<QList<qint64>> roles;
+    QList<qint64> lineRows;
+    for (qint64 lot : std::as_const(openLots_)) {
+        const QList<qint64> ids = registrationsOf(lot);
+        roles << ids;
+        // Misread at the rail: these carry a wrong tag until the operator mends it.
+        for (int i : {1, 2, 3, 4, 5, 6, 7})
+            owner_.run(QStringLiteral("UPDATE VORPA_PEC.REGISTRO_ABATE SET NUMERO_BRINCO = 'LIDO' || ID_REGISTRO_ABATE WHERE ID_REGISTRO_ABATE = ? "
+                                      "AND ID_DIA IS NOT NULL"),
+                       {ids.value(i)});
+        // Not weighed yet: the one the operator deletes.
+        owner_.run(QStringLiteral("UPDATE VORPA_PEC.REGISTRO_ABATE SET ID_CARCACA_PESAGEM = NULL WHERE ID_REGISTRO_ABATE = ?"), {ids.value(17)});
+        for (int i : {1, 2, 3, 4, 5, 6, 7})
+            lineRows << ids.value(i);
+        for (int i = 25; i < std::min(int(ids.size()), 45); ++i)
+            lineRows << ids[i];
+    }
+
+    if (options_.line) {
+        SlaughterLine::Options o;
+        o.databasePath = path_;
+        o.day = options_.day;
+        o.company = 1;
+        o.lots = openLots_;
+        o.registrations = lineRows;
+        line_ = std::make_unique<SlaughterLine>(o);
+        line_->start();
+    }
+
+    for (int k = 0; k < roles.size(); ++k) {
+        const QList<qint64> ids = roles[k];
+        if (ids.size() < 46) {
+            problem(QStringLiteral("lot %1 has only %2 registrations").arg(openLots_[k]).arg(ids.size()));
+            continue;
+        }
+        // A registration of a lot nobody works on today.
+        const qint64 other = owner_.value(QStringLiteral("SELECT MAX(ID_REGISTRO_ABATE) FROM VORPA_PEC.REGISTRO_ABATE WHERE DATA_ABATE = ? "
+                                                         "AND CODIGO_EMPRESA = 1 AND ID_LOTE_ABATE NOT IN (%1)")
+                                              .arg(QString::number(openLots_.value(0)) + QLatin1Char(',') + QString::number(openLots_.value(1, 0)) + QLatin1Char(',')
+                                                   + QString::number(openLots_.value(2, 0))),
+                                          {QDateTime(options_.day, QTime())})
+                                 .toLongLong()
+                             - k;
+        workLot(k + 1, [&](QDialog *detail) {
+            earTags(detail, {ids[1], ids[2]});
+            duplicateEarTag(detail, ids[3], other);
+            if (options_.faults) {
+                failingPost(detail, ids[4]);
+                heldLock(detail, ids[5]);
+            }
+            destinations(detail, ids[8]);
+            anomalies(detail, ids[10], {ids[11], ids[12]});
+            occurrence(detail, ids[14]);
+            move(detail, ids[16]);
+            remove(detail, ids[17]);
+            print(detail, {ids[20], ids[21]}, QStringLiteral("template"));
+        });
+    }
+
+    if (line_) {
+        line_->waitForWrites(5, 5000);
+        line_->stop();
+        report_.lineWrites = int(line_->writes().size());
+        for (const QString &lost : line_->verify(owner_.session(), deleted_))
+            problem(QStringLiteral("slaughter line: ") + lost);
+        for (const QString &e : line_->errors())
+            problem(QStringLiteral("slaughter line error: ") + e);
+    }
+
+    // The slaughter is over: the lots close and the day is put in order.
+    for (qint64 lot : std::as_const(openLots_))
+        owner_.run(QStringLiteral("UPDATE VORPA_PEC.LOTE_ABATE SET DATA_ENCERRAMENTO = SYSDATE, USUARIO_ENCERRAMENTO = 'OPERADOR' WHERE ID_LOTE_ABATE = ?"),
+                   {lot});
+    operation(QStringLiteral("browser: show the day"), [&] { press(browser_, QStringLiteral("B_Localiza")); });
+    messages(QStringLiteral("browser: reload"), {}, false);
+    reorganize();
+
+    checkAll();
+    report_.labels = int(printer_->connections().size());
+    press(browser_, QStringLiteral("B_Sair"));
+    settle();
+    module_->dialogs().Take();
+    report_.unloaded = module_->unload();
+    report_.connectionsLeft = int(QSqlDatabase::connectionNames().size());
+    module_.reset();
+    report_.seconds = double(clock.elapsed()) / 1000.0;
+    return report_;
+}
+
+} // namespace
+
+void makeDayDatabase(const QString &path, const DayOptions &options)
+{
+    hostdb::InitOptions init;
+    init.date = options.day.addDays(-3);
+    init.force = true;
+    hostdb::createDatabase(path, init);
+    auto owner = hostdb::Session::open(path);
+    // Company 1 prints template labels, company 2 field lists.
+    const int lots2 = std::max(1, options.lots / 5);
+    const int regs2 = options.registrations * lots2 / options.lots;
+    hostdb::GenerateOptions one;
+    one.date = options.day;
+    one.lots = options.lots - lots2;
+    one.animals = options.registrations - regs2;
+    one.company = 1;
+    hostdb::generateDay(*owner, one);
+    hostdb::GenerateOptions two = one;
+    two.lots = lots2;
+    two.animals = regs2;
+    two.company = 2;
+    two.seed = 2;
+    hostdb::generateDay(*owner, two);
+}
+
+DayReport runDay(const QString &databasePath, const DayOptions &options)
+{
+    Day day(databasePath, options);
+    return day.run();
+}
+
+} // namespace acceptance
