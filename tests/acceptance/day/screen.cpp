@@ -68,8 +68,21 @@ bool editCell(QTableView *grid, int row, int column, const QString &choice)
 {
     clickCell(grid, row, column);
     grid->setFocus();
+    QMetaObject::Connection watch;
+    if (qEnvironmentVariableIsSet("DAY_DEBUG"))
+        watch = QObject::connect(qApp, &QApplication::focusChanged, [](QWidget *from, QWidget *to) {
+            qWarning("focus %s -> %s", from ? from->metaObject()->className() : "none", to ? to->metaObject()->className() : "none");
+        });
     QTest::keyClick(grid, Qt::Key_F2);
     settle();
+    QObject::disconnect(watch);
+    if (qEnvironmentVariableIsSet("DAY_DEBUG")) {
+        QAbstractItemDelegate *d = grid->itemDelegateForIndex(grid->currentIndex());
+        QStyleOptionViewItem opt;
+        QWidget *w = d ? d->createEditor(grid->viewport(), opt, grid->currentIndex()) : nullptr;
+        qWarning("delegate %s creates %s", d ? d->metaObject()->className() : "none", w ? w->metaObject()->className() : "nothing");
+        delete w;
+    }
     QWidget *editor = QApplication::focusWidget();
     // In a window that is not active the editor has the focus only within it.
     if (!editor || editor == grid)
