@@ -1,6 +1,7 @@
 #include "slaughterline.h"
 
 #include "hostdb/engine/error.h"
+#include "hostdb/engine/rng.h"
 #include "hostdb/engine/session.h"
 
 #include <QHash>
@@ -18,30 +19,13 @@ namespace acceptance {
 namespace {
 
 using Clock = std::chrono::steady_clock;
+using hostdb::Rng;
 
 // The server's "resource busy": another connection holds the write lock.
 constexpr int kBusyCode = 54;
 // Candidates a write looks at before it gives up for this turn.
 constexpr int kCandidateTries = 20;
 
-// splitmix64, so a seed gives the same choices on every platform.
-class Rng {
-public:
-    explicit Rng(quint64 seed) : s_(seed) {}
-    quint64 next()
-    {
-        quint64 z = (s_ += 0x9E3779B97F4A7C15ull);
-        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
-        z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
-        return z ^ (z >> 31);
-    }
-    int below(int n) { return n <= 0 ? 0 : int(next() % quint64(n)); }
-    double unit() { return double(next() >> 11) * (1.0 / 9007199254740992.0); }
-    double uniform(double lo, double hi) { return lo + (hi - lo) * unit(); }
-
-private:
-    quint64 s_;
-};
 
 double round1(double v) { return std::round(v * 10.0) / 10.0; }
 double round2(double v) { return std::round(v * 100.0) / 100.0; }
