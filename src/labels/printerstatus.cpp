@@ -158,8 +158,10 @@ void checkPrinterStatus(const QString &porta, const PortMap &ports, int timeoutM
 }
 
 namespace {
-// The port of the run in progress on this thread, empty when none.
-thread_local QString runPort;
+// The port of the run in progress, empty when none. Printing runs on the
+// host's UI thread only; a thread_local here would keep the library loaded
+// after the host unloads it (its destructor pins the module to the thread).
+QString runPort;
 } // namespace
 
 void checkPrinterStatus(const QString &porta)

@@ -44,9 +44,7 @@ protected:
     QString path;
 };
 
-// Off until the scripted day runs clean through every screen: the
-// registration grid's list cells open no editor under the script yet.
-TEST_F(DayTest, DISABLED_AWholeDayWithTheLineWritingLosesNothing)
+TEST_F(DayTest, AWholeDayWithTheLineWritingLosesNothing)
 {
     const acceptance::DayReport report = acceptance::runDay(path, options);
 

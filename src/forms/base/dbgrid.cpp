@@ -5,6 +5,7 @@
 
 #include <QEvent>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QPainter>
 
 void TDBGridSortModel::setSourceModel(QAbstractItemModel *source)
@@ -171,6 +172,19 @@ void TDBGrid::SetReadOnly(bool readOnly)
     if (readOnly && state() == QAbstractItemView::EditingState)
         PostEditor();
     model_->SetReadOnly(readOnly);
+}
+
+void TDBGrid::keyPressEvent(QKeyEvent *event)
+{
+    TDataSet *ds = DataSet();
+    const bool pending = ds && (ds->State() == TDataSetState::dsEdit || ds->State() == TDataSetState::dsInsert);
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier && pending
+        && state() != QAbstractItemView::EditingState) {
+        guarded([ds] { ds->Cancel(); });
+        event->accept();
+        return;
+    }
+    QTableView::keyPressEvent(event);
 }
 
 void TDBGrid::SetFitColumns(bool fit)

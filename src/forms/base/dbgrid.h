@@ -133,6 +133,8 @@ protected:
     void changeEvent(QEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     void currentChanged(const QModelIndex &current, const QModelIndex &previous) override;
+    // Esc with no cell editor open gives up the row's pending edit.
+    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     void followDataSet(int dataRow);

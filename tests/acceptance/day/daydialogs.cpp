@@ -51,7 +51,7 @@ QStringList describe(const QList<DayMessage> &messages)
 {
     QStringList lines;
     for (const DayMessage &m : messages) {
-        static const char *const kinds[] = {"dialog", "box", "error", "beep"};
+        static const char *const kinds[] = {"dialog", "box", "error", "beep", "screen"};
         lines << QStringLiteral("%1%2: %3").arg(QLatin1String(kinds[m.kind]), m.question ? QStringLiteral(" (question)") : QString(), m.text);
     }
     return lines;

@@ -11,7 +11,7 @@
 namespace acceptance {
 
 struct DayMessage {
-    enum Kind { Dialog, Box, Error, Beep } kind = Dialog;
+    enum Kind { Dialog, Box, Error, Beep, Screen } kind = Dialog;
     QString text;
     QString caption; // Box only
     bool question = false;
@@ -26,6 +26,8 @@ public:
     // Messages since the last Take(), then forgotten.
     QList<DayMessage> Take();
     const QList<DayMessage> &Pending() const { return messages_; }
+    // A screen of the module the operator answered (its title and what it said).
+    void Screen(const QString &text) { messages_.append({DayMessage::Screen, text, {}, false}); }
 
     TModalResult MessageDlg(const QString &text, TMsgDlgType type, TMsgDlgButtons buttons) override;
     TModalResult OsMessageBox(const QString &text, const QString &caption, TMessageBoxIcon icon,

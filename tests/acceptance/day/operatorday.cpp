@@ -132,6 +132,8 @@ private:
     }
 
     // ------------------------------------------------------------ checks
+    // A later expectation of the same fact replaces the earlier one at the
+    // end of the day (an anomaly copied, then removed again).
     void expect(const QString &what, const QString &sql, const QVariantList &binds, const QString &value)
     {
         expectations_.append({what, sql, binds, value});
@@ -160,7 +162,15 @@ private:
     }
     void checkAll()
     {
+        QList<Expectation> last;
         for (const Expectation &e : std::as_const(expectations_)) {
+            auto same = std::find_if(last.begin(), last.end(), [&](const Expectation &o) { return o.sql == e.sql && o.binds == e.binds; });
+            if (same != last.end())
+                *same = e;
+            else
+                last.append(e);
+        }
+        for (const Expectation &e : std::as_const(last)) {
             const QString now = owner_.value(e.sql, e.binds);
             if (now != e.value)
                 problem(QStringLiteral("end of day: %1: %2 instead of %3").arg(e.what, now.isEmpty() ? QStringLiteral("nothing") : now, e.value));
@@ -177,7 +187,8 @@ private:
         int at = 0;
         QStringList seen;
         for (const DayMessage &m : got) {
-            if (m.kind == DayMessage::Beep)
+            // Every reload of the browser while lots are open says so.
+            if (m.kind == DayMessage::Beep || m.text.startsWith(QStringLiteral("Ainda não terminou o abate")))
                 continue;
             seen << m.text;
             if (at < expected.size() && m.text.contains(expected[at]))
@@ -203,6 +214,9 @@ private:
     void openBrowser(int company);
     void showDay(int company);
     void workLot(int lotSequence, const std::function<void(QDialog *)> &script);
+    // Screens the lot detail opens over itself.
+    int childScreen(QDialog *screen);
+    std::function<int(QDialog *)> printDialog_;
     QTableView *registrations(QDialog *detail) { return find<QTableView>(detail, QStringLiteral("cxGridGTA")); }
     int rowOf(QDialog *detail, qint64 registro)
     {
@@ -359,7 +373,7 @@ void Day::workLot(int lotSequence, const std::function<void(QDialog *)> &script)
             return int(QDialog::Rejected);
         }
         shown = true;
-        module_->onModal({});
+        module_->onModal([this](QDialog *child) { return childScreen(child); });
         screen->activateWindow();
         QApplication::setActiveWindow(screen);
         settle();
@@ -376,9 +390,27 @@ void Day::workLot(int lotSequence, const std::function<void(QDialog *)> &script)
     settle();
 }
 
+int Day::childScreen(QDialog *screen)
+{
+    const QString kind = QLatin1String(screen->metaObject()->className());
+    if (kind == QLatin1String("TReconcileErrorForm")) {
+        // The update-conflict dialog: the operator reads the error and gives
+        // the change up ("Abortar"); the registration shows what is stored.
+        QWidget *error = find<QWidget>(screen, QStringLiteral("M_Erro"));
+        const QString text = error ? error->property("plainText").toString() : QString();
+        module_->dialogs().Screen(screen->windowTitle() + QStringLiteral(": ") + text);
+        press(screen, QStringLiteral("B_Cancelar"));
+        return screen->result();
+    }
+    if (screen->objectName() == QLatin1String("F_Mensagem7") && printDialog_)
+        return printDialog_(screen);
+    problem(QStringLiteral("unexpected screen over the lot detail: ") + screen->windowTitle());
+    return int(QDialog::Rejected);
+}
+
 QStringList Day::choices(QTableView *grid, int row, int col)
 {
-    clickCell(grid, row, col);
+    goToCell(grid, row, col);
     grid->setFocus();
     QTest::keyClick(grid, Qt::Key_F2);
     settle();
@@ -669,7 +701,7 @@ void Day::print(QDialog *detail, const QList<qint64> &ids, const QString &what)
     for (qint64 id : ids)
         before2 << column(id, QStringLiteral("NVL(IMPRIMIU, 0)"));
     bool dialogShown = false;
-    module_->onModal([&](QDialog *screen) {
+    printDialog_ = [&](QDialog *screen) {
         dialogShown = screen->objectName() == QLatin1String("F_Mensagem7");
         if (!dialogShown)
             return int(QDialog::Rejected);
@@ -684,12 +716,12 @@ void Day::print(QDialog *detail, const QList<qint64> &ids, const QString &what)
         }
         press(screen, QStringLiteral("SpeedButton1"));
         return screen->result();
-    });
+    };
     operation(QStringLiteral("labels: print the marked (") + what + QLatin1Char(')'), [&] {
         module_->dialogs().Answer(TModalResult::Yes);
         press(detail, QStringLiteral("b_Imprime"));
     });
-    module_->onModal({});
+    printDialog_ = nullptr;
     if (!dialogShown)
         problem(QStringLiteral("printing %1: the print dialog was not shown").arg(what));
     messages(QStringLiteral("print ") + what, {QStringLiteral("Deseja imprimir a(s) etiqueta(s)")}, false);
@@ -742,6 +774,9 @@ void Day::reorganize()
     }
     if (wrong)
         problem(QStringLiteral("reorganized day: %1 of %2 registrations not numbered in slaughter order").arg(wrong).arg(before.size()));
+    // The browser shows the day reorganized once it is read again.
+    operation(QStringLiteral("browser: show the day"), [&] { press(browser_, QStringLiteral("B_Localiza")); });
+    messages(QStringLiteral("browser: reload"), {}, false);
     operation(QStringLiteral("day: undo the reorganization"), [&] {
         module_->dialogs().Answer(TModalResult::Yes);
         press(browser_, QStringLiteral("b_DesfazerReorganizacao"));

@@ -6,8 +6,11 @@
 #include <QApplication>
 #include <QAbstractItemView>
 #include <QComboBox>
+#include <QChildEvent>
+#include <QKeyEvent>
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QPointer>
 #include <QTest>
 
 namespace acceptance {
@@ -64,25 +67,27 @@ void clickCell(QTableView *grid, int row, int column)
                  grid->currentIndex().row(), grid->currentIndex().column(), grid->isVisible(), grid->viewport()->width(), grid->viewport()->height());
 }
 
+// Within the row being worked on the cell is reached with the arrow keys: a
+// click on a cell of the selected row would start the view's delayed edit,
+// and F2 is not taken while that is pending.
+void goToCell(QTableView *grid, int row, int column)
+{
+    if (grid->currentIndex().row() != row) {
+        clickCell(grid, row, column);
+        return;
+    }
+    grid->setFocus();
+    for (int guard = 0; grid->currentIndex().column() != column && guard < 64; ++guard)
+        QTest::keyClick(grid, grid->currentIndex().column() < column ? Qt::Key_Right : Qt::Key_Left);
+    settle();
+}
+
 bool editCell(QTableView *grid, int row, int column, const QString &choice)
 {
-    clickCell(grid, row, column);
+    goToCell(grid, row, column);
     grid->setFocus();
-    QMetaObject::Connection watch;
-    if (qEnvironmentVariableIsSet("DAY_DEBUG"))
-        watch = QObject::connect(qApp, &QApplication::focusChanged, [](QWidget *from, QWidget *to) {
-            qWarning("focus %s -> %s", from ? from->metaObject()->className() : "none", to ? to->metaObject()->className() : "none");
-        });
     QTest::keyClick(grid, Qt::Key_F2);
     settle();
-    QObject::disconnect(watch);
-    if (qEnvironmentVariableIsSet("DAY_DEBUG")) {
-        QAbstractItemDelegate *d = grid->itemDelegateForIndex(grid->currentIndex());
-        QStyleOptionViewItem opt;
-        QWidget *w = d ? d->createEditor(grid->viewport(), opt, grid->currentIndex()) : nullptr;
-        qWarning("delegate %s creates %s", d ? d->metaObject()->className() : "none", w ? w->metaObject()->className() : "nothing");
-        delete w;
-    }
     QWidget *editor = QApplication::focusWidget();
     // In a window that is not active the editor has the focus only within it.
     if (!editor || editor == grid)
@@ -112,9 +117,11 @@ bool editCell(QTableView *grid, int row, int column, const QString &choice)
         }
         for (int guard = 0; list->currentIndex().row() != target && guard < 10000; ++guard)
             QTest::keyClick(list, list->currentIndex().row() < target ? Qt::Key_Down : Qt::Key_Up);
+        const QPointer<QComboBox> still(box);
         QTest::keyClick(list, Qt::Key_Return);
         settle();
-        return box->currentIndex() == target || !box->isVisible();
+        // A column that posts at once closes its editor with the choice.
+        return !still || still->currentIndex() == target;
     } else {
         QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
         QTest::keyClicks(editor, choice);

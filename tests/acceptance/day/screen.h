@@ -29,6 +29,9 @@ int rowWhere(const QTableView *grid, int column, const QString &text);
 
 // Clicks the cell: the current row follows (posting the row left).
 void clickCell(QTableView *grid, int row, int column);
+// The cell made current as an operator does: a click, or within the
+// current row the arrow keys.
+void goToCell(QTableView *grid, int row, int column);
 // The cell's editor opened with F2; for a list the entry whose text is
 // choice is picked from the keyboard, for a text cell choice is typed;
 // then Enter. False when no editor opened or the list lacks the choice.

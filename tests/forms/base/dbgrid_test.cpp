@@ -413,6 +413,27 @@ TEST_F(GridTest, ImmediatePostColumnsPostWithoutLeavingTheRow)
 
 // A toolbar button takes no focus: posting the row being edited from it must
 // still take what the open editor holds, as Enter does.
+// Esc first closes a cell editor, keeping the row's edit; with no editor
+// open it gives the row's edit up, as the operator expects of a data grid.
+TEST_F(GridTest, EscClosesTheCellEditorThenGivesUpTheRowsEdit)
+{
+    QLineEdit *editor = openEditor<QLineEdit>(0, QStringLiteral("NOME"));
+    ASSERT_NE(editor, nullptr);
+    editor->setText(QStringLiteral("BOI DELTA"));
+    emit grid->itemDelegateForColumn(grid->Model().ColumnOfField(QStringLiteral("NOME")))->commitData(editor);
+    ASSERT_EQ(cds.State(), TDataSetState::dsEdit);
+    QTest::keyClick(editor, Qt::Key_Escape);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(grid->indexWidget(cell(0, QStringLiteral("NOME"))), nullptr) << "the editor is closed";
+    EXPECT_EQ(cds.State(), TDataSetState::dsEdit) << "the row's edit stays";
+    EXPECT_EQ(cds.FieldByName(QStringLiteral("NOME")).Value(), QStringLiteral("BOI DELTA"));
+
+    QTest::keyClick(grid.get(), Qt::Key_Escape);
+    EXPECT_EQ(cds.State(), TDataSetState::dsBrowse);
+    EXPECT_EQ(cds.FieldByName(QStringLiteral("NOME")).Value(), QStringLiteral("BOI ALFA"));
+    EXPECT_EQ(cds.ChangeCount(), 0) << "nothing pending";
+}
+
 TEST_F(GridTest, AnOpenEditorIsWrittenWhenTheRowIsPostedOrEnterPressed)
 {
     const struct {
