@@ -51,8 +51,10 @@ TEST_F(DayTest, AWholeDayWithTheLineWritingLosesNothing)
     EXPECT_TRUE(report.problems.isEmpty()) << report.problems.join(QLatin1Char('\n')).toStdString() << "\n\nshown:\n"
                                            << report.messages.join(QLatin1Char('\n')).toStdString();
     EXPECT_GT(report.lineWrites, 0) << "the line wrote while the operator worked";
+    EXPECT_GT(report.sharedRows, 0) << "some ear tags were saved on rows the line had written to first";
     EXPECT_TRUE(report.unloaded) << "the module stayed loaded after LibExit";
     EXPECT_EQ(report.connectionsLeft, 0) << "connections left after LibExit";
+    std::printf("slaughter line: %d writes; %d of the operator's saved rows had line writes first\n", report.lineWrites, report.sharedRows);
     for (auto it = report.operations.cbegin(); it != report.operations.cend(); ++it)
         std::printf("%-55s %3d  round trips %lld\n", qPrintable(it.key()), it.value(), report.roundTrips.value(it.key()));
 }

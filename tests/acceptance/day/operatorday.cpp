@@ -14,7 +14,9 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QHash>
 #include <QLineEdit>
+#include <QRegularExpression>
 #include <QSet>
 #include <QSqlDatabase>
 #include <QSqlDriver>
@@ -264,8 +266,16 @@ private:
     void move(QDialog *detail, qint64 registro);
     void remove(QDialog *detail, qint64 registro);
     void print(QDialog *detail, const QList<qint64> &ids, const QString &what);
-    void printerLost(QDialog *detail, const QList<qint64> &ids);
     void reorganize();
+    void printerLostMidRun(QDialog *detail, const QList<qint64> &ids);
+    void faults(QDialog *detail, const QList<qint64> &ids);
+    // The database refuses statements containing text while body runs.
+    void refusing(const QString &text, const std::function<void()> &body)
+    {
+        moduleDriver("fault", QStringLiteral("ORA-01031@text=") + text);
+        body();
+        moduleDriver("fault", QString());
+    }
     QStringList expectedTemplateLabels(const QList<qint64> &ids);
 
     QString path_;
@@ -279,6 +289,9 @@ private:
     QList<Expectation> expectations_;
     int checked_ = 0;
     QSet<qint64> deleted_;
+    // Registrations whose ear tag the operator saved, and when.
+    QList<qint64> posted_;
+    QHash<qint64, QDateTime> postedAt_;
     QList<qint64> openLots_;
     QString settingsFile_;
 };
@@ -446,6 +459,8 @@ void Day::earTags(QDialog *detail, const QList<qint64> &ids)
             leaveRow(detail, id);
         });
         messages(QStringLiteral("ear tag of %1").arg(id));
+        posted_ << id;
+        postedAt_[id] = QDateTime::currentDateTime();
         expectColumn(id, QStringLiteral("NUMERO_BRINCO"), target, QStringLiteral("ear tag corrected"));
         expectAnomaly(id, QStringLiteral("B#D.I.A."), QStringLiteral("AB"), false, QStringLiteral("ear tag matches its D.I.A."));
     }
@@ -742,13 +757,98 @@ void Day::print(QDialog *detail, const QList<qint64> &ids, const QString &what)
         QByteArray sent;
         for (size_t i = before; i < all.size(); ++i)
             sent += all[i];
+        // Per registration, as many copies as the company prints, each with
+        // half A then half B: badge and sequence, half, ear tag.
+        const int copies = std::max(1, owner_.value(QStringLiteral("SELECT QUANTIDADE_ETIQUETAS FROM VORPA_PEC.PARAMETROS WHERE CODIGO_EMPRESA = 2")).toInt());
+        QStringList want;
         for (qint64 id : ids) {
-            const QString badge = column(id, QStringLiteral("CRACHA"));
-            if (!sent.contains(badge.toLatin1()))
-                problem(QStringLiteral("field-list labels: badge %1 of registration %2 not sent").arg(badge).arg(id));
+            const QStringList v = owner_.rows(QStringLiteral("SELECT CRACHA, SEQUENCIA_ABATE, NUMERO_BRINCO FROM VORPA_PEC.REGISTRO_ABATE WHERE ID_REGISTRO_ABATE = ?"),
+                                              {id})
+                                      .value(0)
+                                      .split(QLatin1Char('|'));
+            for (int c = 0; c < copies; ++c)
+                for (const char *band : {"A", "B"})
+                    want << QStringLiteral("CRACHA: %1 SEQ: %2|BANDA: %3|BRINCO: %4")
+                                .arg(v.value(0), v.value(1).rightJustified(6, QLatin1Char('0')), QLatin1String(band), v.value(2));
         }
+        QStringList got;
+        const QStringList lines = QString::fromLatin1(sent).split(QRegularExpression(QStringLiteral("[\r\n]+")));
+        for (int i = 0; i + 2 < lines.size(); ++i)
+            if (lines[i].startsWith(QLatin1String("CRACHA:")))
+                got << lines[i].simplified() + QLatin1Char('|') + lines[i + 1].section(QLatin1Char(' '), 2).simplified() + QLatin1Char('|')
+                           + lines[i + 2].simplified();
+        if (got != want)
+            problem(QStringLiteral("field-list labels: the printer got\n  %1\ninstead of\n  %2").arg(got.join(QStringLiteral("\n  ")), want.join(QStringLiteral("\n  "))));
     }
     unmarkAll(detail);
+}
+
+// The printer goes off line after the first registrations' labels: those are
+// marked printed, the rest are not, and the operator is told.
+void Day::printerLostMidRun(QDialog *detail, const QList<qint64> &ids)
+{
+    unmarkAll(detail);
+    mark(detail, ids);
+    QStringList before;
+    for (qint64 id : ids)
+        before << column(id, QStringLiteral("NVL(IMPRIMIU, 0) + NVL(SEGUNDA_VIA, 0)"));
+    const int takes = 2;
+    printer_->goOfflineAfter(takes * 6);
+    printDialog_ = [&](QDialog *screen) {
+        if (auto *port = find<QComboBox>(screen, QStringLiteral("ComboBox1")))
+            port->setCurrentIndex(port->findText(QStringLiteral("PRN")));
+        press(screen, QStringLiteral("SpeedButton1"));
+        return screen->result();
+    };
+    // Slower round trips: the printer is gone before the third registration connects.
+    moduleDriver("latencyMs", 20);
+    operation(QStringLiteral("labels: printer lost in the middle of a run"), [&] {
+        module_->dialogs().Answer(TModalResult::Yes);
+        press(detail, QStringLiteral("b_Imprime"));
+    });
+    moduleDriver("latencyMs", 0);
+    printDialog_ = nullptr;
+    messages(QStringLiteral("printer lost"), {QStringLiteral("Deseja imprimir"), QStringLiteral("Problemas ao abrir a porta PRN da impressora !")}, false);
+    for (int i = 0; i < ids.size(); ++i) {
+        const int was = before[i].toInt();
+        expectColumn(ids[i], QStringLiteral("NVL(IMPRIMIU, 0) + NVL(SEGUNDA_VIA, 0)"), QString::number(i < takes ? (was == 1 ? 2 : 1) : was),
+                     i < takes ? QStringLiteral("printed before the printer went") : QStringLiteral("not printed, the printer was gone"));
+    }
+    check(QStringLiteral("after the printer went off line"));
+    printer_->backOnline();
+    unmarkAll(detail);
+}
+
+// One statement of each kind of operation refused by the database: the
+// operator sees the database's message and nothing of the refused step is
+// written.
+void Day::faults(QDialog *detail, const QList<qint64> &ids)
+{
+    unmarkAll(detail);
+    {
+        const qint64 id = ids[45];
+        const QString seq = column(id, QStringLiteral("SEQUENCIA_ABATE"));
+        select(detail, id);
+        refusing(QStringLiteral("ADIANTA_SEQUENCIA"), [&] {
+            operation(QStringLiteral("sequence: move refused by the database"), [&] { press(detail, QStringLiteral("b_AdiantaSeq")); });
+        });
+        messages(QStringLiteral("move refused"), {QStringLiteral("ORA-01031")}, false);
+        expectColumn(id, QStringLiteral("SEQUENCIA_ABATE"), seq, QStringLiteral("move refused"));
+    }
+    {
+        const qint64 id = ids[47];
+        select(detail, id);
+        refusing(QStringLiteral("DELETE FROM VORPA_PEC.REGISTRO_ABATE"), [&] {
+            operation(QStringLiteral("registration: delete refused by the database"), [&] {
+                module_->dialogs().Answer(TModalResult::Yes);
+                press(detail, QStringLiteral("b_Exclui"));
+            });
+        });
+        messages(QStringLiteral("delete refused"), {QStringLiteral("Deseja realmente excluir o DIA do Lote?"), QStringLiteral("ORA-01031")}, false);
+        expect(QStringLiteral("registration %1 kept, its deletion refused").arg(id),
+               QStringLiteral("SELECT COUNT(*) FROM VORPA_PEC.REGISTRO_ABATE WHERE ID_REGISTRO_ABATE = ?"), {id}, QStringLiteral("1"));
+    }
+    check(QStringLiteral("after the refused statements"));
 }
 
 void Day::reorganize()
@@ -809,8 +909,9 @@ DayReport Day::run()
             owner_.run(QStringLiteral("UPDATE VORPA_PEC.REGISTRO_ABATE SET NUMERO_BRINCO = 'LIDO' || ID_REGISTRO_ABATE WHERE ID_REGISTRO_ABATE = ? "
                                       "AND ID_DIA IS NOT NULL"),
                        {ids.value(i)});
-        // Not weighed yet: the one the operator deletes.
-        owner_.run(QStringLiteral("UPDATE VORPA_PEC.REGISTRO_ABATE SET ID_CARCACA_PESAGEM = NULL WHERE ID_REGISTRO_ABATE = ?"), {ids.value(17)});
+        // Not weighed yet: the two the operator deletes (the second refused).
+        for (int i : {17, 47})
+            owner_.run(QStringLiteral("UPDATE VORPA_PEC.REGISTRO_ABATE SET ID_CARCACA_PESAGEM = NULL WHERE ID_REGISTRO_ABATE = ?"), {ids.value(i)});
         for (int i : {1, 2, 3, 4, 5, 6, 7})
             lineRows << ids.value(i);
         for (int i = 25; i < std::min(int(ids.size()), 45); ++i)
@@ -830,7 +931,7 @@ DayReport Day::run()
 
     for (int k = 0; k < roles.size(); ++k) {
         const QList<qint64> ids = roles[k];
-        if (ids.size() < 46) {
+        if (ids.size() < 48) {
             problem(QStringLiteral("lot %1 has only %2 registrations").arg(openLots_[k]).arg(ids.size()));
             continue;
         }
@@ -855,13 +956,35 @@ DayReport Day::run()
             move(detail, ids[16]);
             remove(detail, ids[17]);
             print(detail, {ids[20], ids[21]}, QStringLiteral("template"));
+            if (options_.faults) {
+                printerLostMidRun(detail, {ids[22], ids[23], ids[24], ids[46]});
+                faults(detail, ids);
+            }
         });
     }
+
+    // Company 2 prints field-list labels.
+    showDay(2);
+    workLot(1, [&](QDialog *detail) {
+        QTableView *g = registrations(detail);
+        const qint64 first = cellText(g, 0, columnOf(g, kId)).toLongLong();
+        const qint64 second = cellText(g, 1, columnOf(g, kId)).toLongLong();
+        print(detail, {first, second}, QStringLiteral("field list"));
+    });
+    showDay(1);
 
     if (line_) {
         line_->waitForWrites(5, 5000);
         line_->stop();
-        report_.lineWrites = int(line_->writes().size());
+        const QList<SlaughterLine::Write> writes = line_->writes();
+        report_.lineWrites = int(writes.size());
+        for (qint64 id : std::as_const(posted_)) {
+            const bool first = std::any_of(writes.begin(), writes.end(), [&](const SlaughterLine::Write &w) {
+                return w.registration == id && w.kind != SlaughterLine::WriteKind::HeldLock && w.committedAt < postedAt_.value(id);
+            });
+            if (first)
+                ++report_.sharedRows;
+        }
         for (const QString &lost : line_->verify(owner_.session(), deleted_))
             problem(QStringLiteral("slaughter line: ") + lost);
         for (const QString &e : line_->errors())

@@ -28,6 +28,8 @@ struct DayReport {
     QMap<QString, int> operations;
     QMap<QString, qint64> roundTrips;
     int lineWrites = 0;
+    // Registrations the operator posted that the line had written to first.
+    int sharedRows = 0;
     int labels = 0;        // labels the printer stand-in received
     double seconds = 0;
     // Everything that differs from what the day must have left; empty when it passed.
