@@ -204,13 +204,19 @@ private:
     }
 
     // One operation of the operator: its round trips are counted by kind.
+    // An operation run inside another (the lot detail's work inside its
+    // opening) counts for itself only.
     void operation(const QString &kind, const std::function<void()> &body)
     {
         const qint64 before = moduleRoundTrips();
+        const qint64 innerBefore = innerTrips_;
         body();
+        const qint64 total = moduleRoundTrips() - before;
         report_.operations[kind] += 1;
-        report_.roundTrips[kind] += moduleRoundTrips() - before;
+        report_.roundTrips[kind] += total - (innerTrips_ - innerBefore);
+        innerTrips_ = innerBefore + total;
     }
+    qint64 innerTrips_ = 0;
 
     // ------------------------------------------------------------ screens
     void openBrowser(int company);
@@ -269,6 +275,7 @@ private:
     void reorganize();
     void printerLostMidRun(QDialog *detail, const QList<qint64> &ids);
     void faults(QDialog *detail, const QList<qint64> &ids);
+    void diaCorrection(QDialog *detail, qint64 registro, const QString &numero, const QString &idDia);
     // The database refuses statements containing text while body runs.
     void refusing(const QString &text, const std::function<void()> &body)
     {
@@ -289,6 +296,11 @@ private:
     QList<Expectation> expectations_;
     int checked_ = 0;
     QSet<qint64> deleted_;
+    struct MissingDia {
+        qint64 registro = 0;
+        QString numero, idDia;
+    };
+    QHash<qint64, MissingDia> missingDia_;
     // Registrations whose ear tag the operator saved, and when.
     QList<qint64> posted_;
     QHash<qint64, QDateTime> postedAt_;
@@ -621,7 +633,7 @@ void Day::occurrence(QDialog *detail, qint64 registro)
                                         {registro, code});
     operation(QStringLiteral("occurrence: record"), [&] {
         press(detail, QStringLiteral("btnInserirOcorrencias"));
-        const int row = grid->currentIndex().isValid() ? grid->currentIndex().row() : grid->model()->rowCount() - 1;
+        const int row = rowWhere(grid, columnOf(grid, QStringLiteral("Ocorrência")), QString());
         editCell(grid, row, columnOf(grid, QStringLiteral("Banda")), QStringLiteral("A"));
         editCell(grid, row, columnOf(grid, QStringLiteral("Ocorrência")), code);
         press(detail, QStringLiteral("btnSalvarOcorrencia"));
@@ -848,7 +860,50 @@ void Day::faults(QDialog *detail, const QList<qint64> &ids)
         expect(QStringLiteral("registration %1 kept, its deletion refused").arg(id),
                QStringLiteral("SELECT COUNT(*) FROM VORPA_PEC.REGISTRO_ABATE WHERE ID_REGISTRO_ABATE = ?"), {id}, QStringLiteral("1"));
     }
+    {
+        // The occurrence's insert refused: nothing recorded; Esc gives the row up.
+        const qint64 id = ids[48];
+        auto *tabs = find<QTabWidget>(detail, QStringLiteral("PageControl1"));
+        tabs->setCurrentWidget(find<QWidget>(detail, QStringLiteral("tabOcorrencias")));
+        select(detail, id);
+        auto *grid = find<QTableView>(detail, QStringLiteral("cxGridOcorrenciaQualidade"));
+        const QString code = owner_.value(QStringLiteral("SELECT MIN(CODIGO) FROM VORPA_PEC.OCORRENCIA_QUALIDADE"));
+        const QString count = QStringLiteral("SELECT COUNT(*) FROM VORPA_PEC.REGISTRO_ABATE_OCORRENCIA WHERE ID_REGISTRO_ABATE = ?");
+        const QString before = owner_.value(count, {id});
+        refusing(QStringLiteral("INSERT INTO VORPA_PEC.REGISTRO_ABATE_OCORRENCIA"), [&] {
+            operation(QStringLiteral("occurrence: record refused by the database"), [&] {
+                press(detail, QStringLiteral("btnInserirOcorrencias"));
+                // The new row is the one without a code yet.
+                const int row = rowWhere(grid, columnOf(grid, QStringLiteral("Ocorrência")), QString());
+                editCell(grid, row, columnOf(grid, QStringLiteral("Banda")), QStringLiteral("A"));
+                editCell(grid, row, columnOf(grid, QStringLiteral("Ocorrência")), code);
+                press(detail, QStringLiteral("btnSalvarOcorrencia"));
+            });
+        });
+        messages(QStringLiteral("occurrence refused"), {QStringLiteral("ORA-01031")}, false);
+        escape(grid);
+        messages(QStringLiteral("occurrence refused: Esc"), {}, false);
+        expect(QStringLiteral("no occurrence recorded on registration %1, its insert refused").arg(id), count, {id}, before);
+        tabs->setCurrentWidget(find<QWidget>(detail, QStringLiteral("tabAnomalias")));
+    }
     check(QStringLiteral("after the refused statements"));
+}
+
+// A registration whose D.I.A. was not read at the rail gets it back from the
+// lot's list.
+void Day::diaCorrection(QDialog *detail, qint64 registro, const QString &numero, const QString &idDia)
+{
+    QTableView *g = registrations(detail);
+    operation(QStringLiteral("registration: correct the D.I.A."), [&] {
+        if (!select(detail, registro) || !editCell(g, rowOf(detail, registro), columnOf(g, QStringLiteral("Número DIA")), numero)) {
+            problem(QStringLiteral("D.I.A. %1 could not be chosen for registration %2").arg(numero).arg(registro));
+            return;
+        }
+        leaveRow(detail, registro);
+    });
+    messages(QStringLiteral("D.I.A. of %1").arg(registro));
+    expectColumn(registro, QStringLiteral("ID_DIA"), idDia, QStringLiteral("D.I.A. corrected"));
+    check(QStringLiteral("after the D.I.A. correction"));
 }
 
 void Day::reorganize()
@@ -860,6 +915,21 @@ void Day::reorganize()
                        "WHERE L.ID_LOTE_ABATE = R.ID_LOTE_ABATE AND R.DATA_ABATE = ? AND R.CODIGO_EMPRESA = 1 "
                        "ORDER BY L.SEQUENCIA, R.SEQUENCIA_ABATE"),
         {QDateTime(options_.day, QTime())});
+    if (options_.faults) {
+        refusing(QStringLiteral("REORGANIZA_SEQUENCIA"), [&] {
+            operation(QStringLiteral("day: reorganization refused by the database"), [&] {
+                module_->dialogs().Answer(TModalResult::Yes);
+                press(browser_, QStringLiteral("b_Reorganizar"));
+            });
+        });
+        messages(QStringLiteral("reorganization refused"), {QStringLiteral("Deseja reorganizar"), QStringLiteral("ORA-01031")}, false);
+        int moved = 0;
+        for (const QString &r : before)
+            if (column(r.section(QLatin1Char('|'), 0, 0).toLongLong(), QStringLiteral("SEQUENCIA_ABATE")) != r.section(QLatin1Char('|'), 1, 1))
+                ++moved;
+        if (moved)
+            problem(QStringLiteral("refused reorganization: %1 registrations renumbered all the same").arg(moved));
+    }
     operation(QStringLiteral("day: reorganize the sequence"), [&] {
         module_->dialogs().Answer(TModalResult::Yes);
         press(browser_, QStringLiteral("b_Reorganizar"));
@@ -909,6 +979,12 @@ DayReport Day::run()
             owner_.run(QStringLiteral("UPDATE VORPA_PEC.REGISTRO_ABATE SET NUMERO_BRINCO = 'LIDO' || ID_REGISTRO_ABATE WHERE ID_REGISTRO_ABATE = ? "
                                       "AND ID_DIA IS NOT NULL"),
                        {ids.value(i)});
+        // Read at the rail without its D.I.A.
+        missingDia_[lot] = {ids.value(9), owner_.value(QStringLiteral("SELECT D.NUMERO_DIA FROM VORPA_PEC.REGISTRO_ABATE R, VORPA_PEC.DIA D "
+                                                                      "WHERE D.ID_DIA = R.ID_DIA AND R.ID_REGISTRO_ABATE = ?"),
+                                                       {ids.value(9)}),
+                            column(ids.value(9), QStringLiteral("ID_DIA"))};
+        owner_.run(QStringLiteral("UPDATE VORPA_PEC.REGISTRO_ABATE SET ID_DIA = NULL WHERE ID_REGISTRO_ABATE = ?"), {ids.value(9)});
         // Not weighed yet: the two the operator deletes (the second refused).
         for (int i : {17, 47})
             owner_.run(QStringLiteral("UPDATE VORPA_PEC.REGISTRO_ABATE SET ID_CARCACA_PESAGEM = NULL WHERE ID_REGISTRO_ABATE = ?"), {ids.value(i)});
@@ -931,7 +1007,7 @@ DayReport Day::run()
 
     for (int k = 0; k < roles.size(); ++k) {
         const QList<qint64> ids = roles[k];
-        if (ids.size() < 48) {
+        if (ids.size() < 49) {
             problem(QStringLiteral("lot %1 has only %2 registrations").arg(openLots_[k]).arg(ids.size()));
             continue;
         }
@@ -951,6 +1027,9 @@ DayReport Day::run()
                 heldLock(detail, ids[5]);
             }
             destinations(detail, ids[8]);
+            const MissingDia dia = missingDia_.value(openLots_[k]);
+            if (!dia.numero.isEmpty())
+                diaCorrection(detail, dia.registro, dia.numero, dia.idDia);
             anomalies(detail, ids[10], {ids[11], ids[12]});
             occurrence(detail, ids[14]);
             move(detail, ids[16]);

@@ -120,8 +120,14 @@ bool editCell(QTableView *grid, int row, int column, const QString &choice)
         const QPointer<QComboBox> still(box);
         QTest::keyClick(list, Qt::Key_Return);
         settle();
-        // A column that posts at once closes its editor with the choice.
-        return !still || still->currentIndex() == target;
+        // A column that posts at once closes its editor with the choice;
+        // any other is closed with Enter, as the operator moves on.
+        if (!still)
+            return true;
+        const bool chosen = still->currentIndex() == target;
+        QTest::keyClick(still, Qt::Key_Return);
+        settle();
+        return chosen;
     } else {
         QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
         QTest::keyClicks(editor, choice);
