@@ -861,6 +861,25 @@ void Day::faults(QDialog *detail, const QList<qint64> &ids)
                QStringLiteral("SELECT COUNT(*) FROM VORPA_PEC.REGISTRO_ABATE WHERE ID_REGISTRO_ABATE = ?"), {id}, QStringLiteral("1"));
     }
     {
+        // The anomaly's insert refused: nothing recorded; Esc gives the row up.
+        const qint64 id = ids[49];
+        select(detail, id);
+        auto *grid = find<QTableView>(detail, QStringLiteral("cxGrid1"));
+        refusing(QStringLiteral("INSERT INTO VORPA_PEC.HISTORICO_ANOMALIA"), [&] {
+            operation(QStringLiteral("anomaly: add refused by the database"), [&] {
+                press(detail, QStringLiteral("b_adicionaAnomalia"));
+                const int row = rowWhere(grid, columnOf(grid, QStringLiteral("Motivo Desclassificação")), QString());
+                editCell(grid, row, columnOf(grid, QStringLiteral("Banda")), QStringLiteral("B"));
+                editCell(grid, row, columnOf(grid, QStringLiteral("Motivo Desclassificação")), QStringLiteral("HEM"));
+                press(detail, QStringLiteral("SpeedButton1"));
+            });
+        });
+        messages(QStringLiteral("anomaly refused"), {QStringLiteral("ORA-01031")}, false);
+        escape(grid);
+        messages(QStringLiteral("anomaly refused: Esc"), {}, false);
+        expectAnomaly(id, QStringLiteral("HEM"), QStringLiteral("B"), false, QStringLiteral("anomaly insert refused"));
+    }
+    {
         // The occurrence's insert refused: nothing recorded; Esc gives the row up.
         const qint64 id = ids[48];
         auto *tabs = find<QTabWidget>(detail, QStringLiteral("PageControl1"));
@@ -1007,7 +1026,7 @@ DayReport Day::run()
 
     for (int k = 0; k < roles.size(); ++k) {
         const QList<qint64> ids = roles[k];
-        if (ids.size() < 49) {
+        if (ids.size() < 50) {
             problem(QStringLiteral("lot %1 has only %2 registrations").arg(openLots_[k]).arg(ids.size()));
             continue;
         }
