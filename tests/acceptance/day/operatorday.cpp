@@ -249,6 +249,26 @@ private:
         const int row = rowOf(detail, registro);
         clickCell(g, row == 0 ? 1 : 0, columnOf(g, QStringLiteral("Seq.")));
     }
+    // The registration's list cell under caption set to value, then the row
+    // left so that it posts; false (and a problem) when it could not be chosen.
+    bool chooseAndLeave(QDialog *detail, qint64 registro, const QString &caption, const QString &value)
+    {
+        QTableView *g = registrations(detail);
+        if (!select(detail, registro) || !editCell(g, rowOf(detail, registro), columnOf(g, caption), value)) {
+            problem(QStringLiteral("%1 %2 could not be chosen for registration %3").arg(caption, value).arg(registro));
+            return false;
+        }
+        leaveRow(detail, registro);
+        return true;
+    }
+    // A new row of the anomaly or occurrence grid typed in: the row without a
+    // value in keyColumn yet gets the band, then the key.
+    void typeNewRow(QTableView *grid, const QString &keyColumn, const QString &band, const QString &key)
+    {
+        const int row = rowWhere(grid, columnOf(grid, keyColumn), QString());
+        editCell(grid, row, columnOf(grid, QStringLiteral("Banda")), band);
+        editCell(grid, row, columnOf(grid, keyColumn), key);
+    }
     void mark(QDialog *detail, const QList<qint64> &ids)
     {
         QTableView *g = registrations(detail);
@@ -459,17 +479,9 @@ QStringList Day::choices(QTableView *grid, int row, int col)
 // the D.I.A. anomaly goes.
 void Day::earTags(QDialog *detail, const QList<qint64> &ids)
 {
-    QTableView *g = registrations(detail);
-    const int brinco = columnOf(g, QStringLiteral("Brinco"));
     for (qint64 id : ids) {
         const QString target = diaNumber(id);
-        operation(QStringLiteral("registration: correct the ear tag"), [&] {
-            if (!select(detail, id) || !editCell(g, rowOf(detail, id), brinco, target)) {
-                problem(QStringLiteral("ear tag %1 could not be chosen for registration %2").arg(target).arg(id));
-                return;
-            }
-            leaveRow(detail, id);
-        });
+        operation(QStringLiteral("registration: correct the ear tag"), [&] { chooseAndLeave(detail, id, QStringLiteral("Brinco"), target); });
         messages(QStringLiteral("ear tag of %1").arg(id));
         posted_ << id;
         postedAt_[id] = QDateTime::currentDateTime();
@@ -486,13 +498,8 @@ void Day::duplicateEarTag(QDialog *detail, qint64 registro, qint64 elsewhere)
     const QString before = column(registro, QStringLiteral("NUMERO_BRINCO"));
     owner_.run(QStringLiteral("UPDATE VORPA_PEC.REGISTRO_ABATE SET NUMERO_BRINCO = ? WHERE ID_REGISTRO_ABATE = ?"), {target, elsewhere});
     QTableView *g = registrations(detail);
-    operation(QStringLiteral("registration: ear tag refused as a duplicate"), [&] {
-        if (!select(detail, registro) || !editCell(g, rowOf(detail, registro), columnOf(g, QStringLiteral("Brinco")), target)) {
-            problem(QStringLiteral("ear tag %1 could not be chosen for registration %2").arg(target).arg(registro));
-            return;
-        }
-        leaveRow(detail, registro);
-    });
+    operation(QStringLiteral("registration: ear tag refused as a duplicate"),
+              [&] { chooseAndLeave(detail, registro, QStringLiteral("Brinco"), target); });
     messages(QStringLiteral("duplicate ear tag"), {QStringLiteral("O Brinco \"%1\" já existe!").arg(target)});
     // The edit stays for the operator to mend; Esc gives it up.
     escape(g);
@@ -516,10 +523,8 @@ void Day::heldLock(QDialog *detail, qint64 registro)
         problem(QStringLiteral("the line could not take the database lock: ") + line_->errors().join(QStringLiteral("; ")));
         return;
     }
-    operation(QStringLiteral("registration: post meets the line's lock"), [&] {
-        if (select(detail, registro) && editCell(g, rowOf(detail, registro), columnOf(g, QStringLiteral("Brinco")), target))
-            leaveRow(detail, registro);
-    });
+    operation(QStringLiteral("registration: post meets the line's lock"),
+              [&] { chooseAndLeave(detail, registro, QStringLiteral("Brinco"), target); });
     const QList<DayMessage> shown = messages(QStringLiteral("post under the line's lock"), {}, false);
     const bool told = std::any_of(shown.begin(), shown.end(), [](const DayMessage &m) { return m.text.contains(QLatin1String("ORA-00054")); });
     if (!told)
@@ -541,10 +546,8 @@ void Day::failingPost(QDialog *detail, qint64 registro)
     const QString before = column(registro, QStringLiteral("NUMERO_BRINCO"));
     QTableView *g = registrations(detail);
     moduleDriver("fault", QStringLiteral("ORA-01031@text=UPDATE VORPA_PEC.REGISTRO_ABATE SET"));
-    operation(QStringLiteral("registration: post refused by the database"), [&] {
-        if (select(detail, registro) && editCell(g, rowOf(detail, registro), columnOf(g, QStringLiteral("Brinco")), target))
-            leaveRow(detail, registro);
-    });
+    operation(QStringLiteral("registration: post refused by the database"),
+              [&] { chooseAndLeave(detail, registro, QStringLiteral("Brinco"), target); });
     moduleDriver("fault", QString());
     messages(QStringLiteral("post refused"), {QStringLiteral("ORA-01031")}, false);
     escape(g);
@@ -589,9 +592,7 @@ void Day::anomalies(QDialog *detail, qint64 current, const QList<qint64> &others
     operation(QStringLiteral("anomaly: add and copy to the marked"), [&] {
         module_->dialogs().Answer(TModalResult::Yes);
         press(detail, QStringLiteral("b_adicionaAnomalia"));
-        const int row = grid->currentIndex().isValid() ? grid->currentIndex().row() : grid->model()->rowCount() - 1;
-        editCell(grid, row, columnOf(grid, QStringLiteral("Banda")), QStringLiteral("B"));
-        editCell(grid, row, columnOf(grid, QStringLiteral("Motivo Desclassificação")), QStringLiteral("HEM"));
+        typeNewRow(grid, QStringLiteral("Motivo Desclassificação"), QStringLiteral("B"), QStringLiteral("HEM"));
         press(detail, QStringLiteral("SpeedButton1"));
     });
     messages(QStringLiteral("anomaly copy"), {QStringLiteral("Deseja gerar esta anomalia para todos os resgistros selecionados ?")}, false);
@@ -633,9 +634,7 @@ void Day::occurrence(QDialog *detail, qint64 registro)
                                         {registro, code});
     operation(QStringLiteral("occurrence: record"), [&] {
         press(detail, QStringLiteral("btnInserirOcorrencias"));
-        const int row = rowWhere(grid, columnOf(grid, QStringLiteral("Ocorrência")), QString());
-        editCell(grid, row, columnOf(grid, QStringLiteral("Banda")), QStringLiteral("A"));
-        editCell(grid, row, columnOf(grid, QStringLiteral("Ocorrência")), code);
+        typeNewRow(grid, QStringLiteral("Ocorrência"), QStringLiteral("A"), code);
         press(detail, QStringLiteral("btnSalvarOcorrencia"));
     });
     messages(QStringLiteral("occurrence"), {}, false);
@@ -868,9 +867,7 @@ void Day::faults(QDialog *detail, const QList<qint64> &ids)
         refusing(QStringLiteral("INSERT INTO VORPA_PEC.HISTORICO_ANOMALIA"), [&] {
             operation(QStringLiteral("anomaly: add refused by the database"), [&] {
                 press(detail, QStringLiteral("b_adicionaAnomalia"));
-                const int row = rowWhere(grid, columnOf(grid, QStringLiteral("Motivo Desclassificação")), QString());
-                editCell(grid, row, columnOf(grid, QStringLiteral("Banda")), QStringLiteral("B"));
-                editCell(grid, row, columnOf(grid, QStringLiteral("Motivo Desclassificação")), QStringLiteral("HEM"));
+                typeNewRow(grid, QStringLiteral("Motivo Desclassificação"), QStringLiteral("B"), QStringLiteral("HEM"));
                 press(detail, QStringLiteral("SpeedButton1"));
             });
         });
@@ -892,10 +889,7 @@ void Day::faults(QDialog *detail, const QList<qint64> &ids)
         refusing(QStringLiteral("INSERT INTO VORPA_PEC.REGISTRO_ABATE_OCORRENCIA"), [&] {
             operation(QStringLiteral("occurrence: record refused by the database"), [&] {
                 press(detail, QStringLiteral("btnInserirOcorrencias"));
-                // The new row is the one without a code yet.
-                const int row = rowWhere(grid, columnOf(grid, QStringLiteral("Ocorrência")), QString());
-                editCell(grid, row, columnOf(grid, QStringLiteral("Banda")), QStringLiteral("A"));
-                editCell(grid, row, columnOf(grid, QStringLiteral("Ocorrência")), code);
+                typeNewRow(grid, QStringLiteral("Ocorrência"), QStringLiteral("A"), code);
                 press(detail, QStringLiteral("btnSalvarOcorrencia"));
             });
         });
@@ -912,14 +906,8 @@ void Day::faults(QDialog *detail, const QList<qint64> &ids)
 // lot's list.
 void Day::diaCorrection(QDialog *detail, qint64 registro, const QString &numero, const QString &idDia)
 {
-    QTableView *g = registrations(detail);
-    operation(QStringLiteral("registration: correct the D.I.A."), [&] {
-        if (!select(detail, registro) || !editCell(g, rowOf(detail, registro), columnOf(g, QStringLiteral("Número DIA")), numero)) {
-            problem(QStringLiteral("D.I.A. %1 could not be chosen for registration %2").arg(numero).arg(registro));
-            return;
-        }
-        leaveRow(detail, registro);
-    });
+    operation(QStringLiteral("registration: correct the D.I.A."),
+              [&] { chooseAndLeave(detail, registro, QStringLiteral("Número DIA"), numero); });
     messages(QStringLiteral("D.I.A. of %1").arg(registro));
     expectColumn(registro, QStringLiteral("ID_DIA"), idDia, QStringLiteral("D.I.A. corrected"));
     check(QStringLiteral("after the D.I.A. correction"));
