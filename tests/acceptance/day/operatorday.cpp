@@ -944,11 +944,23 @@ void Day::reorganize()
     messages(QStringLiteral("reorganize"), {QStringLiteral("Deseja")}, false);
     int n = 0;
     int wrong = 0;
+    int renumbered = 0;
     for (const QString &r : before) {
         const qint64 id = r.section(QLatin1Char('|'), 0, 0).toLongLong();
         if (column(id, QStringLiteral("SEQUENCIA_ABATE")).toInt() != ++n)
             ++wrong;
+        if (r.section(QLatin1Char('|'), 1, 1).toInt() != n)
+            ++renumbered;
     }
+    // History: one row per registration the reorganization renumbered, and
+    // once undone those rows are kept marked as undone, with one row per
+    // number given back.
+    const QString history = QStringLiteral(
+        "SELECT COUNT(*) FROM VORPA_PEC.HISTORICO_SEQ_REGISTRO_ABATE H, VORPA_PEC.REGISTRO_ABATE R "
+        "WHERE R.ID_REGISTRO_ABATE = H.ID_REGISTRO_ABATE AND R.DATA_ABATE = ? AND R.CODIGO_EMPRESA = 1 AND H.REORGANIZAR_SEQUENCIA = ?");
+    const QString changesBefore = owner_.value(history, {QDateTime(options_.day, QTime()), 0});
+    expect(QStringLiteral("history rows of the reorganization"), history, {QDateTime(options_.day, QTime()), 1}, QString::number(renumbered));
+    check(QStringLiteral("after the reorganization"));
     if (wrong)
         problem(QStringLiteral("reorganized day: %1 of %2 registrations not numbered in slaughter order").arg(wrong).arg(before.size()));
     // The browser shows the day reorganized once it is read again.
@@ -962,6 +974,10 @@ void Day::reorganize()
     for (const QString &r : before)
         expectColumn(r.section(QLatin1Char('|'), 0, 0).toLongLong(), QStringLiteral("SEQUENCIA_ABATE"), r.section(QLatin1Char('|'), 1, 1),
                      QStringLiteral("undone reorganization"));
+    expect(QStringLiteral("history rows of the reorganization, undone"), history, {QDateTime(options_.day, QTime()), 1}, QStringLiteral("0"));
+    expect(QStringLiteral("history rows of the undone reorganization"), history, {QDateTime(options_.day, QTime()), 2}, QString::number(renumbered));
+    expect(QStringLiteral("history rows of the numbers given back"), history, {QDateTime(options_.day, QTime()), 0},
+           QString::number(changesBefore.toInt() + renumbered));
     check(QStringLiteral("after undoing the reorganization"));
 }
 
