@@ -519,7 +519,8 @@ void Day::heldLock(QDialog *detail, qint64 registro)
     const QString before = column(registro, QStringLiteral("NUMERO_BRINCO"));
     QTableView *g = registrations(detail);
     moduleDriver("busyTimeoutMs", 200);
-    if (!line_->holdLock(3000)) {
+    // Held until the operator's post has met it, however long that takes.
+    if (!line_->holdLock(10 * 60 * 1000)) {
         problem(QStringLiteral("the line could not take the database lock: ") + line_->errors().join(QStringLiteral("; ")));
         return;
     }
@@ -533,7 +534,7 @@ void Day::heldLock(QDialog *detail, qint64 registro)
     messages(QStringLiteral("post under the line's lock: Esc"), {}, false);
     expectColumn(registro, QStringLiteral("NUMERO_BRINCO"), before, QStringLiteral("post under the line's lock"));
     check(QStringLiteral("while the line holds the lock"));
-    line_->waitLockReleased();
+    line_->releaseLock();
     moduleDriver("busyTimeoutMs", 10000);
     earTags(detail, {registro});
 }

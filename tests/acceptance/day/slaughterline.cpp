@@ -461,7 +461,8 @@ void SlaughterLine::Worker::hold(int ms)
         line.holdState_ = HoldState::Held;
         ++line.holdsTaken_;
         line.changed_.notify_all();
-        line.changed_.wait_for(lock, std::chrono::milliseconds(ms), [&] { return line.stopRequested_; });
+        line.changed_.wait_for(lock, std::chrono::milliseconds(ms), [&] { return line.stopRequested_ || line.releaseRequested_; });
+        line.releaseRequested_ = false;
     }
     bool committed = false;
     try {
@@ -559,6 +560,17 @@ bool SlaughterLine::holdLock(int ms)
     changed_.notify_all();
     changed_.wait(lock, [&] { return !running_ || holdsTaken_ > taken || holdFailed_; });
     return holdsTaken_ > taken;
+}
+
+void SlaughterLine::releaseLock()
+{
+    {
+        std::unique_lock lock(mutex_);
+        if (holdState_ == HoldState::Held)
+            releaseRequested_ = true;
+        changed_.notify_all();
+    }
+    waitLockReleased();
 }
 
 void SlaughterLine::waitLockReleased()

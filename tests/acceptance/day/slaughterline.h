@@ -86,6 +86,9 @@ public:
     bool holdLock(int ms);
     // Blocks until a held lock is committed.
     void waitLockReleased();
+    // Ends a hold before its time is up (the caller's work under the lock is
+    // done, however slowly it ran); returns once the lock is released.
+    void releaseLock();
 
     // Waits until each of the three kinds has at least perKind writes, or
     // timeoutMs passed, or the line ended. True when the count was reached.
@@ -122,6 +125,7 @@ private:
     bool writing_ = false;
     enum class HoldState { None, Requested, Held };
     HoldState holdState_ = HoldState::None;
+    bool releaseRequested_ = false;
     int holdRequestMs_ = 0;
     int holdsTaken_ = 0;
     bool holdFailed_ = false;

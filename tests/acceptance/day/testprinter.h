@@ -81,21 +81,21 @@ private:
     void serve()
     {
         while (!stop_) {
-            {
-                std::lock_guard<std::mutex> lock(mutex_);
-                if (remaining_ == 0) {
-                    // Off line: the next connection is refused.
-                    ::close(fd_);
-                    fd_ = -1;
-                    return;
-                }
-            }
             pollfd p{fd_, POLLIN, 0};
             if (::poll(&p, 1, 20) <= 0)
                 continue;
             const int c = ::accept(fd_, nullptr, nullptr);
             if (c < 0)
                 return;
+            {
+                // The last connection taken: off line at once, before its
+                // bytes are read, so that the next one finds the port closed.
+                std::lock_guard<std::mutex> lock(mutex_);
+                if (remaining_ > 0 && --remaining_ == 0) {
+                    ::close(fd_);
+                    fd_ = -1;
+                }
+            }
             QByteArray bytes;
             char buffer[4096];
             ssize_t n;
@@ -104,8 +104,8 @@ private:
             ::close(c);
             std::lock_guard<std::mutex> lock(mutex_);
             received_.push_back(bytes);
-            if (remaining_ > 0)
-                --remaining_;
+            if (fd_ < 0)
+                return;
         }
     }
 
