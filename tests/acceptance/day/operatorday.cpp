@@ -295,7 +295,7 @@ private:
     void reorganize();
     void printerLostMidRun(QDialog *detail, const QList<qint64> &ids);
     void faults(QDialog *detail, const QList<qint64> &ids);
-    void diaCorrection(QDialog *detail, qint64 registro, const QString &numero, const QString &idDia);
+    void diaCorrection(QDialog *detail, qint64 registro, const QString &numero, const QString &idDia, qint64 elsewhere);
     // The database refuses statements containing text while body runs.
     void refusing(const QString &text, const std::function<void()> &body)
     {
@@ -905,8 +905,21 @@ void Day::faults(QDialog *detail, const QList<qint64> &ids)
 
 // A registration whose D.I.A. was not read at the rail gets it back from the
 // lot's list.
-void Day::diaCorrection(QDialog *detail, qint64 registro, const QString &numero, const QString &idDia)
+void Day::diaCorrection(QDialog *detail, qint64 registro, const QString &numero, const QString &idDia, qint64 elsewhere)
 {
+    // First the document is on another carcass of the day too: refused.
+    const QString held = column(elsewhere, QStringLiteral("ID_DIA"));
+    owner_.run(QStringLiteral("UPDATE VORPA_PEC.REGISTRO_ABATE SET ID_DIA = ? WHERE ID_REGISTRO_ABATE = ?"), {idDia, elsewhere});
+    operation(QStringLiteral("registration: D.I.A. refused as a duplicate"),
+              [&] { chooseAndLeave(detail, registro, QStringLiteral("Número DIA"), numero); });
+    messages(QStringLiteral("duplicate D.I.A."), {QStringLiteral("O DIA \"%1\" já existe!").arg(numero)});
+    escape(registrations(detail));
+    messages(QStringLiteral("duplicate D.I.A.: Esc"));
+    expectColumn(registro, QStringLiteral("ID_DIA"), QString(), QStringLiteral("D.I.A. refused as a duplicate"));
+    check(QStringLiteral("after the duplicate D.I.A."));
+    // The other carcass is put right; now it is taken.
+    owner_.run(QStringLiteral("UPDATE VORPA_PEC.REGISTRO_ABATE SET ID_DIA = ? WHERE ID_REGISTRO_ABATE = ?"),
+               {held.isEmpty() ? QVariant() : QVariant(held.toLongLong()), elsewhere});
     operation(QStringLiteral("registration: correct the D.I.A."),
               [&] { chooseAndLeave(detail, registro, QStringLiteral("Número DIA"), numero); });
     messages(QStringLiteral("D.I.A. of %1").arg(registro));
@@ -1053,7 +1066,7 @@ DayReport Day::run()
             destinations(detail, ids[8]);
             const MissingDia dia = missingDia_.value(openLots_[k]);
             if (!dia.numero.isEmpty())
-                diaCorrection(detail, dia.registro, dia.numero, dia.idDia);
+                diaCorrection(detail, dia.registro, dia.numero, dia.idDia, other - 5);
             anomalies(detail, ids[10], {ids[11], ids[12]});
             occurrence(detail, ids[14]);
             move(detail, ids[16]);
