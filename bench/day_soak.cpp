@@ -43,8 +43,8 @@ int main(int argc, char **argv)
     const int days = argc > 1 ? std::max(1, atoi(argv[1])) : 10;
 
     std::printf("day_soak: %d scripted days of 2,000 registrations in 20 lots, slaughter line writing, faults injected\n", days);
-    std::printf("%4s %8s %6s %8s %11s %10s %10s %8s %6s %8s\n", "day", "seconds", "ops", "ops/s", "line writes", "RSS kB", "peak kB",
-                "handles", "conns", "problems");
+    std::printf("%4s %8s %6s %8s %11s %10s %10s %8s %6s %8s %8s\n", "day", "seconds", "ops", "ops/s", "line writes", "RSS kB", "peak kB",
+                "handles", "conns", "widgets", "problems");
     const int handlesBefore = openHandles();
     long firstRss = 0;
     long lastRss = 0;
@@ -71,9 +71,12 @@ int main(int argc, char **argv)
         if (d == 1)
             firstRss = rss;
         lastRss = rss;
-        std::printf("%4d %8.1f %6d %8.1f %11d %10ld %10ld %8d %6d %8lld\n", d, report.seconds, count,
+        // Widgets still alive once the module is gone: its screens must all have gone with it.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        std::printf("%4d %8.1f %6d %8.1f %11d %10ld %10ld %8d %6d %8lld %8lld\n", d, report.seconds, count,
                     report.seconds > 0 ? count / report.seconds : 0.0, report.lineWrites, rss, statusKb("VmHWM"),
-                    openHandles() - handlesBefore, report.connectionsLeft, static_cast<long long>(report.problems.size()));
+                    openHandles() - handlesBefore, report.connectionsLeft, static_cast<long long>(QApplication::allWidgets().size()),
+                    static_cast<long long>(report.problems.size()));
         for (const QString &p : report.problems)
             std::printf("     problem: %s\n", qPrintable(p));
         clean = clean && report.problems.isEmpty() && report.unloaded;
