@@ -6,8 +6,6 @@
 #include <QApplication>
 #include <QAbstractItemView>
 #include <QComboBox>
-#include <QChildEvent>
-#include <QKeyEvent>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QPointer>
