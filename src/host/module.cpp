@@ -5,6 +5,7 @@
 #include "data/formatsettings.h"
 #include "data/globallibrary.h"
 #include "export/mapeamentodadosparajson.h"
+#include "forms/base/icons.h"
 #include "forms/base/pesquisaglobal7.h"
 #include "forms/eartags/f_manutencaobrincos.h"
 
@@ -97,6 +98,7 @@ void moduleExit()
     QWidget *window = owner;
     owner = nullptr;
     delete window;
+    releaseModuleIcons();
 
     unloadQtTranslation();
     QApplication *app = ownApplication;

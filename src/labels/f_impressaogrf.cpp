@@ -5,6 +5,7 @@
 #include "forms/base/dbgrid.h"
 #include "forms/base/dialogs.h"
 #include "forms/base/guard.h"
+#include "forms/base/icons.h"
 #include "labels/f_portaimpressao.h"
 #include "labels/grfstatements.h"
 #include "labels/printerport.h"
@@ -97,7 +98,7 @@ QToolButton *sideButton(QWidget *parent, const QString &name, const QString &hin
     auto *b = new QToolButton(parent);
     b->setObjectName(name);
     b->setToolTip(hint);
-    b->setIcon(parent->style()->standardIcon(icon));
+    b->setIcon(moduleIcon(icon));
     b->setIconSize(QSize(16, 16));
     b->setAutoRaise(true);
     b->setFixedSize(26, 26);
@@ -135,9 +136,9 @@ TF_ImpressaoGRF7::TF_ImpressaoGRF7(QWidget *parent) : TCF_Single_Form7(parent)
 
     btnConfirmar = AddToolButton(QStringLiteral("btnConfirmar"), QStringLiteral("&Arquivos"),
                                  QStringLiteral("Envia .GRF para a Impressora"),
-                                 style()->standardIcon(QStyle::SP_FileDialogContentsView));
+                                 moduleIcon(QStyle::SP_FileDialogContentsView));
     btnPorta = AddToolButton(QStringLiteral("btnPorta"), QStringLiteral("&Porta"), QStringLiteral("Porta Impressora"),
-                             style()->standardIcon(QStyle::SP_ComputerIcon));
+                             moduleIcon(QStyle::SP_ComputerIcon));
     exitButtonLast(toolBarLayout(), B_Sair);
     Sair1->setShortcut(QKeySequence(Qt::Key_Escape));
     connectGuarded(btnConfirmar, &QToolButton::clicked, this, &TF_ImpressaoGRF7::btnConfirmarClick);
@@ -331,7 +332,7 @@ TF_ImpressaoGRF7_Enviar::TF_ImpressaoGRF7_Enviar(TF_ImpressaoGRF7 *owner)
 
     btnConfirmar = AddToolButton(QStringLiteral("btnConfirmar"), QStringLiteral("&Enviar"),
                                  QStringLiteral("Envia .GRF para a Impressora"),
-                                 style()->standardIcon(QStyle::SP_ArrowRight));
+                                 moduleIcon(QStyle::SP_ArrowRight));
     exitButtonLast(toolBarLayout(), B_Sair);
     connectGuarded(btnConfirmar, &QToolButton::clicked, this, &TF_ImpressaoGRF7_Enviar::btnConfirmarClick);
 

@@ -3,8 +3,8 @@
 #include "data/dataset/flags.h"
 #include "data/globallibrary.h"
 #include "forms/base/dbgrid.h"
-#include "forms/base/frmvpreq.h"
 #include "forms/base/guard.h"
+#include "forms/base/icons.h"
 #include "forms/base/modal.h"
 #include "forms/base/reconcileerror.h"
 #include "forms/base/vpfiltro.h"
@@ -315,7 +315,7 @@ TCF_Single_Form7::TCF_Single_Form7(QWidget *parent) : TCF_Global_Form7(parent)
 {
     setWindowTitle(QStringLiteral("<coloque um título aqui>"));
     B_Sair = AddToolButton(QStringLiteral("B_Sair"), QStringLiteral("&Sair"), QStringLiteral("Fechar a janela"),
-                           style()->standardIcon(QStyle::SP_DialogCloseButton));
+                           moduleIcon(QStyle::SP_DialogCloseButton));
     connectGuarded(B_Sair, &QToolButton::clicked, this, &TCF_Single_Form7::B_SairClick);
 
     Main_PopupMenu = new QMenu(this);
@@ -365,28 +365,27 @@ SessionPermissions readSessionPermissions()
 
 TCF_EntryGrid7::TCF_EntryGrid7(QWidget *parent) : TCF_Global_Form7(parent)
 {
-    QStyle *st = style();
     B_Novo = AddToolButton(QStringLiteral("B_Novo"), QStringLiteral("&Novo"), QStringLiteral("Cria um novo registro"),
-                           st->standardIcon(QStyle::SP_FileIcon));
+                           moduleIcon(QStyle::SP_FileIcon));
     B_Altera = AddToolButton(QStringLiteral("B_Altera"), QStringLiteral("&Altera"),
                              QStringLiteral("Altera o registro corrente"),
-                             st->standardIcon(QStyle::SP_FileDialogDetailedView));
+                             moduleIcon(QStyle::SP_FileDialogDetailedView));
     btnIgnorado = AddToolButton(QStringLiteral("btnIgnorado"), QStringLiteral("&Ignorado"),
                                 QStringLiteral("Exclui o registro corrente"),
-                                st->standardIcon(QStyle::SP_DialogDiscardButton));
+                                moduleIcon(QStyle::SP_DialogDiscardButton));
     btnIgnorado->setVisible(false);
     B_Exclui = AddToolButton(QStringLiteral("B_Exclui"), QStringLiteral("&Exclui"),
-                             QStringLiteral("Exclui o registro corrente"), st->standardIcon(QStyle::SP_TrashIcon));
+                             QStringLiteral("Exclui o registro corrente"), moduleIcon(QStyle::SP_TrashIcon));
     Template_Separator2 = AddToolSeparator(QStringLiteral("Template_Separator2"));
     B_Localiza = AddToolButton(QStringLiteral("B_Localiza"), QStringLiteral("&Localiza"),
                                QStringLiteral("Localiza um registro"),
-                               st->standardIcon(QStyle::SP_FileDialogContentsView));
+                               moduleIcon(QStyle::SP_FileDialogContentsView));
     B_Print = AddToolButton(QStringLiteral("B_Print"), QStringLiteral("&Imprime"),
                             QStringLiteral("Imprime relatório de conferência"),
-                            st->standardIcon(QStyle::SP_DialogSaveButton));
+                            moduleIcon(QStyle::SP_DialogSaveButton));
     Template_Separator3 = AddToolSeparator(QStringLiteral("Template_Separator3"));
     B_Sair = AddToolButton(QStringLiteral("B_Sair"), QStringLiteral("&Sair"), QStringLiteral("Fechar a janela"),
-                           st->standardIcon(QStyle::SP_DialogCloseButton));
+                           moduleIcon(QStyle::SP_DialogCloseButton));
     connectGuarded(B_Print, &QToolButton::clicked, this, &TCF_EntryGrid7::B_PrintClick);
     connectGuarded(B_Sair, &QToolButton::clicked, this, &TCF_EntryGrid7::B_SairClick);
 
@@ -418,11 +417,8 @@ TCF_EntryGrid7::TCF_EntryGrid7(QWidget *parent) : TCF_Global_Form7(parent)
     for (auto [item, button] : {std::pair{Novo1, B_Novo}, std::pair{Altera1, B_Altera}, std::pair{Exclui1, B_Exclui},
                                 std::pair{Imprime1, B_Print}, std::pair{Sair1, B_Sair}})
         item->setIcon(button->icon());
-    {
-        const TFrmVpImagem images;
-        Localizar->setIcon(QIcon(images.spdImagem()));
-        LimparFiltro->setIcon(QIcon(images.spdClear()));
-    }
+    Localizar->setIcon(searchGlyphIcon());
+    LimparFiltro->setIcon(clearGlyphIcon());
     Localizar->setVisible(false);
     LimparFiltro->setVisible(false);
     wirePopup(this, Main_PopupMenu);
@@ -543,14 +539,13 @@ TCF_DetailGrid7::TCF_DetailGrid7(QWidget *parent) : TCF_Global_Form7(parent)
 {
     setWindowFlags((windowFlags() & ~Qt::WindowMaximizeButtonHint) | Qt::WindowSystemMenuHint |
                    Qt::WindowMinimizeButtonHint);
-    QStyle *st = style();
     B_Novo = AddToolButton(QStringLiteral("B_Novo"), QStringLiteral("&Novo"),
-                           QStringLiteral("Gravar e inserir um registro"), st->standardIcon(QStyle::SP_FileIcon));
+                           QStringLiteral("Gravar e inserir um registro"), moduleIcon(QStyle::SP_FileIcon));
     B_Grava = AddToolButton(QStringLiteral("B_Grava"), QStringLiteral("&Grava"), QStringLiteral("Gravar e fechar a tela"),
-                            st->standardIcon(QStyle::SP_DialogSaveButton));
+                            moduleIcon(QStyle::SP_DialogSaveButton));
     Template_Separator2 = AddToolSeparator(QStringLiteral("Template_Separator2"));
     B_Sair = AddToolButton(QStringLiteral("B_Sair"), QStringLiteral("&Sair"), QStringLiteral("Fechar a janela"),
-                           st->standardIcon(QStyle::SP_DialogCloseButton));
+                           moduleIcon(QStyle::SP_DialogCloseButton));
     connectGuarded(B_Novo, &QToolButton::clicked, this, &TCF_DetailGrid7::B_NovoClick);
     connectGuarded(B_Sair, &QToolButton::clicked, this, &TCF_DetailGrid7::B_SairClick);
 

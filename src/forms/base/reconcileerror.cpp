@@ -1,6 +1,7 @@
 #include "forms/base/reconcileerror.h"
 
 #include "forms/base/guard.h"
+#include "forms/base/icons.h"
 #include "forms/base/modal.h"
 
 #include <QCheckBox>
@@ -69,7 +70,7 @@ TReconcileErrorForm::TReconcileErrorForm(TDataSet *DataSet, TUpdateKind UpdateKi
 
     auto *icone = new QLabel(this);
     const int iconSize = style()->pixelMetric(QStyle::PM_MessageBoxIconSize, nullptr, this);
-    icone->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxWarning, nullptr, this).pixmap(iconSize, iconSize));
+    icone->setPixmap(moduleIcon(QStyle::SP_MessageBoxWarning).pixmap(iconSize, iconSize));
     icone->setAlignment(Qt::AlignTop);
     LB_Tipo = new QLabel(this);
     LB_Tipo->setObjectName(QStringLiteral("LB_Tipo"));

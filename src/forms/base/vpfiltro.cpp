@@ -3,8 +3,8 @@
 #include "data/errors.h"
 #include "data/formatsettings.h"
 #include "forms/base/dialogs.h"
-#include "forms/base/frmvpreq.h"
 #include "forms/base/guard.h"
+#include "forms/base/icons.h"
 #include "forms/base/numedit.h"
 
 #include <QAction>
@@ -135,7 +135,7 @@ TDateEdit::TDateEdit(QWidget *parent) : QLineEdit(parent)
     mask_ = QStringLiteral("99") + literal + QStringLiteral("99") + literal + QStringLiteral("9999;") + QChar(kBlank);
     setValidator(new TypedDateValidator(this));
     connect(this, &QLineEdit::inputRejected, this, [] { dialogs().Beep(); });
-    QAction *drop = addAction(style()->standardIcon(QStyle::SP_ArrowDown), QLineEdit::TrailingPosition);
+    QAction *drop = addAction(moduleIcon(QStyle::SP_ArrowDown), QLineEdit::TrailingPosition);
     drop->setObjectName(QStringLiteral("calendar"));
     connect(drop, &QAction::triggered, this, [this] { ShowCalendar(); });
 }
@@ -344,11 +344,8 @@ TvpFiltro::TvpFiltro(QWidget *parent) : QFrame(parent), brivanto_(new TBrivanto(
     column->addWidget(btnClear_, 0, Qt::AlignHCenter);
     column->addWidget(button_, 0, Qt::AlignHCenter);
 
-    {
-        const TFrmVpImagem images; // only for the glyphs
-        button_->setIcon(QIcon(images.spdImagem()));
-        btnClear_->setIcon(QIcon(images.spdClear()));
-    }
+    button_->setIcon(searchGlyphIcon());
+    btnClear_->setIcon(clearGlyphIcon());
 
     connectGuarded(button_, &QToolButton::clicked, this, &TvpFiltro::Param);
     connectGuarded(btnClear_, &QToolButton::clicked, this, &TvpFiltro::Clear);

@@ -8,6 +8,7 @@
 #include "forms/base/dbgrid.h"
 #include "forms/base/dialogs.h"
 #include "forms/base/guard.h"
+#include "forms/base/icons.h"
 #include "forms/base/modal.h"
 #include "forms/base/vpfiltro.h"
 #include "forms/eartags/f_manutencaobrincohistoricosequencia.h"
@@ -51,14 +52,14 @@ TF_ManutencaoBrincos::TF_ManutencaoBrincos(QWidget *owner) : TCF_EntryGrid7(owne
     b_historicoReorganizacao =
         AddToolButton(QStringLiteral("b_historicoReorganizacao"), QStringLiteral("&Histórico"),
                       QStringLiteral("Lista os Históricos de Reorganização das Sequências"),
-                      style()->standardIcon(QStyle::SP_FileDialogInfoView));
+                      moduleIcon(QStyle::SP_FileDialogInfoView));
     b_Reorganizar = AddToolButton(QStringLiteral("b_Reorganizar"), QStringLiteral("&Reorganizar Sequência de Abate"),
                                   QStringLiteral("Reorganizar Sequencia de Abate"),
-                                  style()->standardIcon(QStyle::SP_BrowserReload));
+                                  moduleIcon(QStyle::SP_BrowserReload));
     b_DesfazerReorganizacao =
         AddToolButton(QStringLiteral("b_DesfazerReorganizacao"), QStringLiteral("D&esfazer Reorganização Sequência"),
                       QStringLiteral("Desfaz a Reorganização da Sequencia de Abate"),
-                      style()->standardIcon(QStyle::SP_ArrowBack));
+                      moduleIcon(QStyle::SP_ArrowBack));
     b_Reorganizar->setMinimumWidth(195);
     b_DesfazerReorganizacao->setMinimumWidth(220);
     for (QToolButton *b : {b_Reorganizar, b_DesfazerReorganizacao})

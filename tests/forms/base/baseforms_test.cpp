@@ -9,6 +9,7 @@
 #include "forms/base/dbgrid.h"
 #include "forms/base/dialogs.h"
 #include "forms/base/frmvpreq.h"
+#include "forms/base/icons.h"
 #include "forms/base/modal.h"
 #include "forms/base/reconcileerror.h"
 #include "forms/base/vpfiltro.h"
@@ -422,6 +423,31 @@ TEST_F(BaseFormTest, PopupItemsCarryTheImagesOfWhatTheyDo)
         ASSERT_FALSE(c.item->icon().isNull());
         EXPECT_EQ(c.item->icon().pixmap(16, 16).toImage(), c.expected.pixmap(16, 16).toImage());
     }
+}
+
+// Each new icon keys its drawn pixmaps afresh in the application's pixmap
+// cache; screens opened all day must draw from the same icons instead.
+TEST_F(BaseFormTest, ScreensOpenedOneAfterAnotherShareTheirButtonImagesUntilTheModuleGoes)
+{
+    const auto keys = [](const TesteLista &form) {
+        return QList<qint64>{form.B_Novo->icon().cacheKey(), form.B_Sair->icon().cacheKey(),
+                             form.filtro->Button()->icon().cacheKey(), form.filtro->BtnClear()->icon().cacheKey(),
+                             form.Localizar->icon().cacheKey()};
+    };
+    QList<qint64> first;
+    {
+        TesteLista form(true);
+        first = keys(form);
+    }
+    TesteLista again(true);
+    EXPECT_EQ(keys(again), first);
+
+    releaseModuleIcons();
+    TesteLista afterUnload(true);
+    const QList<qint64> fresh = keys(afterUnload);
+    for (int i = 0; i < fresh.size(); ++i)
+        EXPECT_NE(fresh[i], first[i]) << "button " << i;
+    EXPECT_FALSE(afterUnload.B_Sair->icon().isNull());
 }
 
 TEST_F(BaseFormTest, ThePrintedReportHoldsTheGridsHeadersAndCells)

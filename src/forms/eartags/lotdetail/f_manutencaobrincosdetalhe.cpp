@@ -6,6 +6,7 @@
 #include "forms/base/dbgrid.h"
 #include "forms/base/dialogs.h"
 #include "forms/base/guard.h"
+#include "forms/base/icons.h"
 #include "forms/base/reconcileerror.h"
 #include "forms/base/vpdatacontrol.h"
 #include "forms/eartags/lotcontext.h"
@@ -33,7 +34,7 @@ QToolButton *panelButton(QWidget *panel, const QString &name, const QString &hin
     auto *b = new QToolButton(panel);
     b->setObjectName(name);
     b->setToolTip(hint);
-    b->setIcon(panel->style()->standardIcon(icon));
+    b->setIcon(moduleIcon(icon));
     b->setIconSize(QSize(16, 16));
     b->setAutoRaise(true);
     b->setFixedSize(26, 26);
@@ -91,7 +92,7 @@ TF_ManutencaoBrincosDetalhe::TF_ManutencaoBrincosDetalhe(LotContext &context, QW
     };
 
     B_CarregarGRF = AddToolButton(QStringLiteral("B_CarregarGRF"), QStringLiteral("&Carregar GRF"),
-                                  QStringLiteral("Carregar GRF"), style()->standardIcon(QStyle::SP_DialogOpenButton));
+                                  QStringLiteral("Carregar GRF"), moduleIcon(QStyle::SP_DialogOpenButton));
     B_CarregarGRF->setMinimumWidth(90);
 
     auto *layout = new QVBoxLayout(ClientArea());
