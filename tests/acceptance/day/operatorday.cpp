@@ -35,6 +35,78 @@ namespace {
 const QString kConnection = QStringLiteral("DBXConnection");
 const QString kId = QStringLiteral("ID_REGISTRO_ABATE");
 
+// The statements the screens' steps run, the figure each operation's round
+// trips are set against. Counted as the operations bench counts them, on a
+// lot of 100 registrations, where every read fits one batch.
+namespace steps {
+// A registration becoming current: its anomalies, its occurrences and the
+// occurrence codes.
+constexpr int kRowChange = 3;
+// The two D.I.A. pick lists of the current registration.
+constexpr int kDiaLists = 2;
+// The browser's lots read again before a relevant post, with its check of the day.
+constexpr int kLotsAgain = 2;
+// What every applied post runs after the rules: the apply, the pH
+// classification, the registrations refreshed, both pick lists, the
+// registrations reopened, its two row changes and the anomaly list.
+constexpr int kAfterApply = 1 + 1 + 1 + kDiaLists + 1 + 2 * kRowChange + 1;
+// A post met by the database's refusal: the failing update, then the row
+// and the registrations read again for the update-conflict dialog.
+constexpr int kRefusedPost = 1 + 2;
+// Before a changed ear tag or D.I.A. is checked: the operator's click on the
+// row, its lists as it becomes current and as its editor opens, the lots again.
+constexpr int kEditOpened = kRowChange + 2 * kDiaLists + kLotsAgain;
+// The ear-tag rules: the D.I.A.'s key and its rule at the destination, the
+// D.I.A.'s age, the ear-tag search. Then the age class and the remaining anomalies.
+constexpr int kEarTagChecks = 4;
+constexpr int kBeforeApply = 2;
+// The D.I.A. rules: its key, its four rules at the destination, its age, the
+// D.I.A. search.
+constexpr int kDiaChecks = 1 + 4 + 1 + 1;
+// The browser's day: its lots, the lots already closed, whether the day was reorganized.
+constexpr int kShowDay = 3;
+// Opening a lot: the two configuration reads, registrations, anomalies,
+// label parameters, both D.I.A. lists, ages, breeds, both bands'
+// destinations, the destination siglas, the control points, the session's
+// company, the label parameters for the buttons, the GRF package and the age
+// adjustment; where the company records occurrences, the first
+// registration's occurrences and their codes as well.
+constexpr int kOpenLot = 2 + 1 + 1 + 1 + kDiaLists + 1 + 1 + 2 + 1 + 1 + 1 + 1 + 1 + 1;
+constexpr int kLotOccurrences = 2;
+// A destination change: the lots again, the D.I.A.'s key, the destination's
+// activity, the D.I.A.'s age; the old motive (its destination, marking,
+// removal), the new one (its destination, sigla, rule, the anomaly), the
+// weighing, the remaining anomalies.
+constexpr int kDestination = kLotsAgain + 3 + 3 + 4 + 1 + 1 + kAfterApply;
+// A typed anomaly: the next key, the destination's result, the motive, the
+// check that it is not there yet, its sigla and typification, the insert,
+// the age, the remaining anomalies of both bands and the registration's motive.
+constexpr int kNewAnomaly = 1 + 1 + 1 + 1 + 1 + 1 + 1 + 1 + 2 + 1;
+// The typed row's own band result, read once more.
+constexpr int kTypedAnomaly = kNewAnomaly + 1;
+// A typed anomaly the database refuses: its checks, the typed row's result, the insert.
+constexpr int kAnomalyRefused = 6 + 1 + 1;
+// A marked registration that already has it: key, result, motive, the check.
+constexpr int kAnomalyThere = 4;
+// Taking one off: its typification, the D.I.A. anomaly rule, the manual mark,
+// the D.I.A.'s anomaly, the delete; then the registrations refreshed, two
+// row changes and the anomaly list.
+constexpr int kRemoveAnomaly = 5 + 1 + 2 * kRowChange + 1;
+// What follows a move or a deletion: the registrations refreshed, the row
+// changes and the lots again.
+constexpr int kAfterMove = 1 + 2 * kRowChange + kLotsAgain;
+// A print run: the run's keys written to the IN-clause table (two clears,
+// seven rows); for each registration the parameters, the layout's statement,
+// its data, then for templates the printer's resolution, the layout and the
+// label rows, for field lists the fields and their rows; the usage date and
+// the printed mark; then the registrations refreshed, two row changes and
+// the anomaly list.
+constexpr int kPrintKeys = 2 + 7;
+constexpr int kTemplateLabel = 3 + 3 + 1 + 1;
+constexpr int kFieldListLabel = 3 + 2 + 1 + 1;
+constexpr int kAfterPrint = 1 + 2 * kRowChange + 1;
+} // namespace steps
+
 // The day's registrations as the database holds them, read on a connection
 // of the test's own: what the module must have left is worked out from these.
 class Owner {
@@ -206,17 +278,28 @@ private:
     // One operation of the operator: its round trips are counted by kind.
     // An operation run inside another (the lot detail's work inside its
     // opening) counts for itself only.
-    void operation(const QString &kind, const std::function<void()> &body)
+    void operation(const QString &kind, int required, const std::function<void()> &body)
     {
         const qint64 before = moduleRoundTrips();
         const qint64 innerBefore = innerTrips_;
+        // With HOSTDB_TRACE the driver's statements print between these marks.
+        static const bool debug = qEnvironmentVariableIsSet("DAY_DEBUG");
+        if (debug)
+            qWarning("operation %s: begins", qPrintable(kind));
+        ++depth_;
         body();
+        --depth_;
         const qint64 total = moduleRoundTrips() - before;
+        if (debug)
+            qWarning("operation %s: ends, %lld round trips (inner ones included), %d required", qPrintable(kind), total, required);
         report_.operations[kind] += 1;
+        report_.required[kind] += required;
         report_.roundTrips[kind] += total - (innerTrips_ - innerBefore);
         innerTrips_ = innerBefore + total;
     }
     qint64 innerTrips_ = 0;
+    int depth_ = 0;
+    int company_ = 1;
 
     // ------------------------------------------------------------ screens
     void openBrowser(int company);
@@ -294,6 +377,7 @@ private:
     void print(QDialog *detail, const QList<qint64> &ids, const QString &what);
     void reorganize();
     void printerLostMidRun(QDialog *detail, const QList<qint64> &ids);
+    void printMarkRefused(QDialog *detail, const QList<qint64> &ids);
     void faults(QDialog *detail, const QList<qint64> &ids);
     void diaCorrection(QDialog *detail, qint64 registro, const QString &numero, const QString &idDia, qint64 elsewhere);
     // The database refuses statements containing text while body runs.
@@ -376,6 +460,7 @@ void Day::openBrowser(int company)
 
 void Day::showDay(int company)
 {
+    company_ = company;
     auto *companies = find<QComboBox>(browser_, QStringLiteral("DBLookupComboBoxEmpresa"));
     if (companies) {
         for (int i = 0; i < companies->count(); ++i)
@@ -397,7 +482,7 @@ void Day::showDay(int company)
     QTest::keyClick(date, Qt::Key_A, Qt::ControlModifier);
     QTest::keyClicks(date, options_.day.toString(QStringLiteral("dd/MM/yyyy")));
     QTest::keyClick(date, Qt::Key_Tab);
-    operation(QStringLiteral("browser: show the day"), [&] { press(browser_, QStringLiteral("B_Localiza")); });
+    operation(QStringLiteral("browser: show the day"), steps::kShowDay, [&] { press(browser_, QStringLiteral("B_Localiza")); });
     // The day has lots still being slaughtered: the browser says so.
     messages(QStringLiteral("browser: show the day"), {}, false);
 }
@@ -423,12 +508,19 @@ void Day::workLot(int lotSequence, const std::function<void(QDialog *)> &script)
         QApplication::setActiveWindow(screen);
         settle();
         messages(QStringLiteral("lot detail: open"), {}, false);
-        script(screen);
+        // Between its operations the operator moves from row to row, each
+        // registration made current reading what belongs to it: counted
+        // apart, with no figure of its own to be set against.
+        operation(QStringLiteral("lot detail: the operator's moves between operations"), 0, [&] { script(screen); });
         press(screen, QStringLiteral("B_Sair"));
         messages(QStringLiteral("lot detail: close"));
         return screen->result();
     });
-    operation(QStringLiteral("lot detail: open and close"), [&] { press(browser_, QStringLiteral("B_Altera")); });
+    // The first registration's occurrences are read only where the company records them.
+    const bool occurrences =
+        owner_.value(QStringLiteral("SELECT NVL(MAX(UTILIZA_APONTAMENTO_OCORRENCIA), 0) FROM VORPA_PEC.PARAMETROS WHERE CODIGO_EMPRESA = ?"),
+                     {company_}) == QLatin1String("1");
+    operation(QStringLiteral("lot detail: open and close"), steps::kOpenLot + (occurrences ? steps::kLotOccurrences : 0), [&] { press(browser_, QStringLiteral("B_Altera")); });
     module_->onModal({});
     if (!shown)
         problem(QStringLiteral("\"&Detalhe\" did not open lot %1").arg(lotSequence));
@@ -481,7 +573,8 @@ void Day::earTags(QDialog *detail, const QList<qint64> &ids)
 {
     for (qint64 id : ids) {
         const QString target = diaNumber(id);
-        operation(QStringLiteral("registration: correct the ear tag"), [&] { chooseAndLeave(detail, id, QStringLiteral("Brinco"), target); });
+        operation(QStringLiteral("registration: correct the ear tag"),
+                  steps::kEditOpened + steps::kEarTagChecks + steps::kBeforeApply + steps::kAfterApply + steps::kRowChange, [&] { chooseAndLeave(detail, id, QStringLiteral("Brinco"), target); });
         messages(QStringLiteral("ear tag of %1").arg(id));
         posted_ << id;
         postedAt_[id] = QDateTime::currentDateTime();
@@ -498,7 +591,7 @@ void Day::duplicateEarTag(QDialog *detail, qint64 registro, qint64 elsewhere)
     const QString before = column(registro, QStringLiteral("NUMERO_BRINCO"));
     owner_.run(QStringLiteral("UPDATE VORPA_PEC.REGISTRO_ABATE SET NUMERO_BRINCO = ? WHERE ID_REGISTRO_ABATE = ?"), {target, elsewhere});
     QTableView *g = registrations(detail);
-    operation(QStringLiteral("registration: ear tag refused as a duplicate"),
+    operation(QStringLiteral("registration: ear tag refused as a duplicate"), steps::kEditOpened + steps::kEarTagChecks,
               [&] { chooseAndLeave(detail, registro, QStringLiteral("Brinco"), target); });
     messages(QStringLiteral("duplicate ear tag"), {QStringLiteral("O Brinco \"%1\" já existe!").arg(target)});
     // The edit stays for the operator to mend; Esc gives it up.
@@ -525,7 +618,7 @@ void Day::heldLock(QDialog *detail, qint64 registro)
         return;
     }
     operation(QStringLiteral("registration: post meets the line's lock"),
-              [&] { chooseAndLeave(detail, registro, QStringLiteral("Brinco"), target); });
+              steps::kEditOpened + steps::kEarTagChecks + steps::kBeforeApply + steps::kRefusedPost, [&] { chooseAndLeave(detail, registro, QStringLiteral("Brinco"), target); });
     const QList<DayMessage> shown = messages(QStringLiteral("post under the line's lock"), {}, false);
     const bool told = std::any_of(shown.begin(), shown.end(), [](const DayMessage &m) { return m.text.contains(QLatin1String("ORA-00054")); });
     if (!told)
@@ -548,7 +641,7 @@ void Day::failingPost(QDialog *detail, qint64 registro)
     QTableView *g = registrations(detail);
     moduleDriver("fault", QStringLiteral("ORA-01031@text=UPDATE VORPA_PEC.REGISTRO_ABATE SET"));
     operation(QStringLiteral("registration: post refused by the database"),
-              [&] { chooseAndLeave(detail, registro, QStringLiteral("Brinco"), target); });
+              steps::kEditOpened + steps::kEarTagChecks + steps::kBeforeApply + steps::kRefusedPost, [&] { chooseAndLeave(detail, registro, QStringLiteral("Brinco"), target); });
     moduleDriver("fault", QString());
     messages(QStringLiteral("post refused"), {QStringLiteral("ORA-01031")}, false);
     escape(g);
@@ -571,7 +664,7 @@ void Day::destinations(QDialog *detail, qint64 registro)
                 break;
             }
         const QString id = owner_.value(QStringLiteral("SELECT MIN(ID_TIPIFICACAO_GADO) FROM VORPA_PEC.TIPIFICACAO_GADO WHERE DESCRICAO = ?"), {choice});
-        operation(QStringLiteral("registration: change a destination"), [&] {
+        operation(QStringLiteral("registration: change a destination"), steps::kDestination, [&] {
             if (choice.isEmpty() || !editCell(g, rowOf(detail, registro), col, choice))
                 problem(QStringLiteral("no other destination could be chosen for registration %1").arg(registro));
         });
@@ -590,7 +683,10 @@ void Day::anomalies(QDialog *detail, qint64 current, const QList<qint64> &others
     mark(detail, QList<qint64>{current} + others);
     select(detail, current);
     auto *grid = find<QTableView>(detail, QStringLiteral("cxGrid1"));
-    operation(QStringLiteral("anomaly: add and copy to the marked"), [&] {
+    operation(QStringLiteral("anomaly: add and copy to the marked"),
+              steps::kTypedAnomaly + steps::kRowChange + steps::kAnomalyThere + steps::kRowChange +
+                  int(others.size()) * (steps::kNewAnomaly + steps::kRowChange) + 1,
+              [&] {
         module_->dialogs().Answer(TModalResult::Yes);
         press(detail, QStringLiteral("b_adicionaAnomalia"));
         typeNewRow(grid, QStringLiteral("Motivo Desclassificação"), QStringLiteral("B"), QStringLiteral("HEM"));
@@ -605,7 +701,7 @@ void Day::anomalies(QDialog *detail, qint64 current, const QList<qint64> &others
     unmarkAll(detail);
     const qint64 back = others.value(0);
     select(detail, back);
-    operation(QStringLiteral("anomaly: remove"), [&] {
+    operation(QStringLiteral("anomaly: remove"), steps::kRemoveAnomaly, [&] {
         const int row = rowWhere(grid, columnOf(grid, QStringLiteral("Motivo Desclassificação")), QStringLiteral("HEM"));
         if (row < 0) {
             problem(QStringLiteral("registration %1 shows no HEM anomaly to remove").arg(back));
@@ -633,7 +729,7 @@ void Day::occurrence(QDialog *detail, qint64 registro)
                                                        "WHERE Q.ID_OCORRENCIA_QUALIDADE = O.ID_OCORRENCIA_QUALIDADE AND O.ID_REGISTRO_ABATE = ? "
                                                        "AND Q.CODIGO = ? AND O.BANDA = 'A'"),
                                         {registro, code});
-    operation(QStringLiteral("occurrence: record"), [&] {
+    operation(QStringLiteral("occurrence: record"), 2, [&] {
         press(detail, QStringLiteral("btnInserirOcorrencias"));
         typeNewRow(grid, QStringLiteral("Ocorrência"), QStringLiteral("A"), code);
         press(detail, QStringLiteral("btnSalvarOcorrencia"));
@@ -661,7 +757,7 @@ void Day::move(QDialog *detail, qint64 registro)
     const QString previousSeq = column(previous.toLongLong(), QStringLiteral("SEQUENCIA_ABATE"));
     unmarkAll(detail);
     select(detail, registro);
-    operation(QStringLiteral("sequence: move earlier"), [&] { press(detail, QStringLiteral("b_AdiantaSeq")); });
+    operation(QStringLiteral("sequence: move earlier"), 1 + steps::kAfterMove, [&] { press(detail, QStringLiteral("b_AdiantaSeq")); });
     messages(QStringLiteral("move"), {}, false);
     expectColumn(registro, QStringLiteral("SEQUENCIA_ABATE"), previousSeq, QStringLiteral("moved earlier"));
     expectColumn(previous.toLongLong(), QStringLiteral("SEQUENCIA_ABATE"), QString::number(seq), QStringLiteral("moved later by the swap"));
@@ -672,7 +768,7 @@ void Day::remove(QDialog *detail, qint64 registro)
 {
     unmarkAll(detail);
     select(detail, registro);
-    operation(QStringLiteral("registration: delete"), [&] {
+    operation(QStringLiteral("registration: delete"), 1 + steps::kAfterMove, [&] {
         module_->dialogs().Answer(TModalResult::Yes);
         press(detail, QStringLiteral("b_Exclui"));
     });
@@ -744,7 +840,9 @@ void Day::print(QDialog *detail, const QList<qint64> &ids, const QString &what)
         press(screen, QStringLiteral("SpeedButton1"));
         return screen->result();
     };
-    operation(QStringLiteral("labels: print the marked (") + what + QLatin1Char(')'), [&] {
+    const int perLabel = what == QLatin1String("template") ? steps::kTemplateLabel : steps::kFieldListLabel;
+    operation(QStringLiteral("labels: print the marked (") + what + QLatin1Char(')'),
+              steps::kPrintKeys + int(ids.size()) * perLabel + steps::kAfterPrint, [&] {
         module_->dialogs().Answer(TModalResult::Yes);
         press(detail, QStringLiteral("b_Imprime"));
     });
@@ -814,7 +912,10 @@ void Day::printerLostMidRun(QDialog *detail, const QList<qint64> &ids)
     };
     // Slower round trips: the printer is gone before the third registration connects.
     moduleDriver("latencyMs", 20);
-    operation(QStringLiteral("labels: printer lost in the middle of a run"), [&] {
+    // The registrations printed, then the one whose label finds the port closed
+    // (everything but its mark); the run stops there.
+    operation(QStringLiteral("labels: printer lost in the middle of a run"),
+              steps::kPrintKeys + takes * steps::kTemplateLabel + steps::kTemplateLabel - 1, [&] {
         module_->dialogs().Answer(TModalResult::Yes);
         press(detail, QStringLiteral("b_Imprime"));
     });
@@ -831,6 +932,53 @@ void Day::printerLostMidRun(QDialog *detail, const QList<qint64> &ids)
     unmarkAll(detail);
 }
 
+// The database refuses the printed mark of the run's first registration:
+// its labels are out, the run stops there with the database's message, and
+// neither registration is recorded as printed.
+void Day::printMarkRefused(QDialog *detail, const QList<qint64> &ids)
+{
+    unmarkAll(detail);
+    mark(detail, ids);
+    // A second copy leaves the flags as they were but dates itself.
+    const QString printed = QStringLiteral("NVL(IMPRIMIU, 0) + NVL(SEGUNDA_VIA, 0)");
+    const QString copyDate = QStringLiteral("DATA_IMP_SEGUNDA_VIA");
+    QStringList before;
+    QStringList dated;
+    for (qint64 id : ids) {
+        before << column(id, printed);
+        dated << column(id, copyDate);
+    }
+    // A registration printed before gets a second copy; one never printed, its first.
+    const QString marking = column(ids[0], QStringLiteral("NVL(IMPRIMIU, 0)")) == QLatin1String("1") ? QStringLiteral("SET SEGUNDA_VIA = 1")
+                                                                                                      : QStringLiteral("SET IMPRIMIU = 1");
+    const size_t connections = printer_->connections().size();
+    printDialog_ = [&](QDialog *screen) {
+        if (auto *port = find<QComboBox>(screen, QStringLiteral("ComboBox1")))
+            port->setCurrentIndex(port->findText(QStringLiteral("PRN")));
+        press(screen, QStringLiteral("SpeedButton1"));
+        return screen->result();
+    };
+    refusing(marking, [&] {
+        operation(QStringLiteral("labels: printed mark refused by the database"), steps::kPrintKeys + steps::kTemplateLabel, [&] {
+            module_->dialogs().Answer(TModalResult::Yes);
+            press(detail, QStringLiteral("b_Imprime"));
+        });
+    });
+    printDialog_ = nullptr;
+    messages(QStringLiteral("printed mark refused"), {QStringLiteral("Deseja imprimir"), QStringLiteral("ORA-01031")}, false);
+    // Three pieces of each half: the first registration's labels only. A
+    // seventh would be the second registration's; give it time to show.
+    const size_t labels = printer_->waitFor(connections + 7, std::chrono::milliseconds(500)).size() - connections;
+    if (labels != 6)
+        problem(QStringLiteral("printed mark refused: the printer took %1 labels, not the first registration's 6").arg(labels));
+    for (int i = 0; i < ids.size(); ++i) {
+        expectColumn(ids[i], printed, before[i], QStringLiteral("printed mark refused"));
+        expectColumn(ids[i], copyDate, dated[i], QStringLiteral("printed mark refused"));
+    }
+    check(QStringLiteral("after the refused printed mark"));
+    unmarkAll(detail);
+}
+
 // One statement of each kind of operation refused by the database: the
 // operator sees the database's message and nothing of the refused step is
 // written.
@@ -842,7 +990,7 @@ void Day::faults(QDialog *detail, const QList<qint64> &ids)
         const QString seq = column(id, QStringLiteral("SEQUENCIA_ABATE"));
         select(detail, id);
         refusing(QStringLiteral("ADIANTA_SEQUENCIA"), [&] {
-            operation(QStringLiteral("sequence: move refused by the database"), [&] { press(detail, QStringLiteral("b_AdiantaSeq")); });
+            operation(QStringLiteral("sequence: move refused by the database"), 1, [&] { press(detail, QStringLiteral("b_AdiantaSeq")); });
         });
         messages(QStringLiteral("move refused"), {QStringLiteral("ORA-01031")}, false);
         expectColumn(id, QStringLiteral("SEQUENCIA_ABATE"), seq, QStringLiteral("move refused"));
@@ -851,7 +999,7 @@ void Day::faults(QDialog *detail, const QList<qint64> &ids)
         const qint64 id = ids[47];
         select(detail, id);
         refusing(QStringLiteral("DELETE FROM VORPA_PEC.REGISTRO_ABATE"), [&] {
-            operation(QStringLiteral("registration: delete refused by the database"), [&] {
+            operation(QStringLiteral("registration: delete refused by the database"), steps::kRefusedPost, [&] {
                 module_->dialogs().Answer(TModalResult::Yes);
                 press(detail, QStringLiteral("b_Exclui"));
             });
@@ -866,7 +1014,7 @@ void Day::faults(QDialog *detail, const QList<qint64> &ids)
         select(detail, id);
         auto *grid = find<QTableView>(detail, QStringLiteral("cxGrid1"));
         refusing(QStringLiteral("INSERT INTO VORPA_PEC.HISTORICO_ANOMALIA"), [&] {
-            operation(QStringLiteral("anomaly: add refused by the database"), [&] {
+            operation(QStringLiteral("anomaly: add refused by the database"), steps::kAnomalyRefused, [&] {
                 press(detail, QStringLiteral("b_adicionaAnomalia"));
                 typeNewRow(grid, QStringLiteral("Motivo Desclassificação"), QStringLiteral("B"), QStringLiteral("HEM"));
                 press(detail, QStringLiteral("SpeedButton1"));
@@ -888,7 +1036,7 @@ void Day::faults(QDialog *detail, const QList<qint64> &ids)
         const QString count = QStringLiteral("SELECT COUNT(*) FROM VORPA_PEC.REGISTRO_ABATE_OCORRENCIA WHERE ID_REGISTRO_ABATE = ?");
         const QString before = owner_.value(count, {id});
         refusing(QStringLiteral("INSERT INTO VORPA_PEC.REGISTRO_ABATE_OCORRENCIA"), [&] {
-            operation(QStringLiteral("occurrence: record refused by the database"), [&] {
+            operation(QStringLiteral("occurrence: record refused by the database"), 2, [&] {
                 press(detail, QStringLiteral("btnInserirOcorrencias"));
                 typeNewRow(grid, QStringLiteral("Ocorrência"), QStringLiteral("A"), code);
                 press(detail, QStringLiteral("btnSalvarOcorrencia"));
@@ -910,7 +1058,7 @@ void Day::diaCorrection(QDialog *detail, qint64 registro, const QString &numero,
     // First the document is on another carcass of the day too: refused.
     const QString held = column(elsewhere, QStringLiteral("ID_DIA"));
     owner_.run(QStringLiteral("UPDATE VORPA_PEC.REGISTRO_ABATE SET ID_DIA = ? WHERE ID_REGISTRO_ABATE = ?"), {idDia, elsewhere});
-    operation(QStringLiteral("registration: D.I.A. refused as a duplicate"),
+    operation(QStringLiteral("registration: D.I.A. refused as a duplicate"), steps::kEditOpened + steps::kDiaChecks,
               [&] { chooseAndLeave(detail, registro, QStringLiteral("Número DIA"), numero); });
     messages(QStringLiteral("duplicate D.I.A."), {QStringLiteral("O DIA \"%1\" já existe!").arg(numero)});
     escape(registrations(detail));
@@ -920,7 +1068,9 @@ void Day::diaCorrection(QDialog *detail, qint64 registro, const QString &numero,
     // The other carcass is put right; now it is taken.
     owner_.run(QStringLiteral("UPDATE VORPA_PEC.REGISTRO_ABATE SET ID_DIA = ? WHERE ID_REGISTRO_ABATE = ?"),
                {held.isEmpty() ? QVariant() : QVariant(held.toLongLong()), elsewhere});
+    // The operator is still on the row the refusal left current.
     operation(QStringLiteral("registration: correct the D.I.A."),
+              steps::kEditOpened - steps::kRowChange + steps::kDiaChecks + steps::kBeforeApply + steps::kAfterApply + steps::kRowChange,
               [&] { chooseAndLeave(detail, registro, QStringLiteral("Número DIA"), numero); });
     messages(QStringLiteral("D.I.A. of %1").arg(registro));
     expectColumn(registro, QStringLiteral("ID_DIA"), idDia, QStringLiteral("D.I.A. corrected"));
@@ -938,7 +1088,7 @@ void Day::reorganize()
         {QDateTime(options_.day, QTime())});
     if (options_.faults) {
         refusing(QStringLiteral("REORGANIZA_SEQUENCIA"), [&] {
-            operation(QStringLiteral("day: reorganization refused by the database"), [&] {
+            operation(QStringLiteral("day: reorganization refused by the database"), 1, [&] {
                 module_->dialogs().Answer(TModalResult::Yes);
                 press(browser_, QStringLiteral("b_Reorganizar"));
             });
@@ -951,7 +1101,7 @@ void Day::reorganize()
         if (moved)
             problem(QStringLiteral("refused reorganization: %1 registrations renumbered all the same").arg(moved));
     }
-    operation(QStringLiteral("day: reorganize the sequence"), [&] {
+    operation(QStringLiteral("day: reorganize the sequence"), 1, [&] {
         module_->dialogs().Answer(TModalResult::Yes);
         press(browser_, QStringLiteral("b_Reorganizar"));
     });
@@ -978,9 +1128,30 @@ void Day::reorganize()
     if (wrong)
         problem(QStringLiteral("reorganized day: %1 of %2 registrations not numbered in slaughter order").arg(wrong).arg(before.size()));
     // The browser shows the day reorganized once it is read again.
-    operation(QStringLiteral("browser: show the day"), [&] { press(browser_, QStringLiteral("B_Localiza")); });
+    operation(QStringLiteral("browser: show the day"), steps::kShowDay, [&] { press(browser_, QStringLiteral("B_Localiza")); });
     messages(QStringLiteral("browser: reload"), {}, false);
-    operation(QStringLiteral("day: undo the reorganization"), [&] {
+    if (options_.faults) {
+        // Refused, the undo leaves the day as reorganized, history and all.
+        const QStringList reorganized = owner_.rows(
+            QStringLiteral("SELECT R.ID_REGISTRO_ABATE, R.SEQUENCIA_ABATE FROM VORPA_PEC.REGISTRO_ABATE R "
+                           "WHERE R.DATA_ABATE = ? AND R.CODIGO_EMPRESA = 1 ORDER BY R.ID_REGISTRO_ABATE"),
+            {QDateTime(options_.day, QTime())});
+        refusing(QStringLiteral("desfazer_reorganizacao_seq"), [&] {
+            operation(QStringLiteral("day: undo refused by the database"), 1, [&] {
+                module_->dialogs().Answer(TModalResult::Yes);
+                press(browser_, QStringLiteral("b_DesfazerReorganizacao"));
+            });
+        });
+        messages(QStringLiteral("undo refused"), {QStringLiteral("Deseja Desfazer"), QStringLiteral("ORA-01031")}, false);
+        for (const QString &r : reorganized)
+            expectColumn(r.section(QLatin1Char('|'), 0, 0).toLongLong(), QStringLiteral("SEQUENCIA_ABATE"), r.section(QLatin1Char('|'), 1, 1),
+                         QStringLiteral("undo refused"));
+        expect(QStringLiteral("history rows of the reorganization, its undo refused"), history, {QDateTime(options_.day, QTime()), 1},
+               QString::number(renumbered));
+        expect(QStringLiteral("no history rows of an undo, it was refused"), history, {QDateTime(options_.day, QTime()), 2}, QStringLiteral("0"));
+        check(QStringLiteral("after the refused undo"));
+    }
+    operation(QStringLiteral("day: undo the reorganization"), 1, [&] {
         module_->dialogs().Answer(TModalResult::Yes);
         press(browser_, QStringLiteral("b_DesfazerReorganizacao"));
     });
@@ -1074,6 +1245,7 @@ DayReport Day::run()
             print(detail, {ids[20], ids[21]}, QStringLiteral("template"));
             if (options_.faults) {
                 printerLostMidRun(detail, {ids[22], ids[23], ids[24], ids[46]});
+                printMarkRefused(detail, {ids[50], ids[51]});
                 faults(detail, ids);
             }
         });
@@ -1111,7 +1283,7 @@ DayReport Day::run()
     for (qint64 lot : std::as_const(openLots_))
         owner_.run(QStringLiteral("UPDATE VORPA_PEC.LOTE_ABATE SET DATA_ENCERRAMENTO = SYSDATE, USUARIO_ENCERRAMENTO = 'OPERADOR' WHERE ID_LOTE_ABATE = ?"),
                    {lot});
-    operation(QStringLiteral("browser: show the day"), [&] { press(browser_, QStringLiteral("B_Localiza")); });
+    operation(QStringLiteral("browser: show the day"), steps::kShowDay, [&] { press(browser_, QStringLiteral("B_Localiza")); });
     messages(QStringLiteral("browser: reload"), {}, false);
     reorganize();
 

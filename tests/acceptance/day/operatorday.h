@@ -27,6 +27,8 @@ struct DayReport {
     // Operation kind -> times done / round trips of the module's connection.
     QMap<QString, int> operations;
     QMap<QString, qint64> roundTrips;
+    // Operation kind -> statements its steps require on the day's data.
+    QMap<QString, qint64> required;
     int lineWrites = 0;
     // Registrations the operator posted that the line had written to first.
     int sharedRows = 0;

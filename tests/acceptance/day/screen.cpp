@@ -59,10 +59,13 @@ void clickCell(QTableView *grid, int row, int column)
     settle(1);
     QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(cell).center());
     settle();
-    if (qEnvironmentVariableIsSet("DAY_DEBUG"))
+    if (qEnvironmentVariableIsSet("DAY_DEBUG")) {
+        // The click may have reset the model: the index taken before it is stale.
+        const QRect rect = grid->visualRect(grid->model()->index(row, column));
         qWarning("click %s r%d c%d rect %d,%d %dx%d -> current r%d c%d visible %d viewport %dx%d", qPrintable(grid->objectName()), row, column,
-                 grid->visualRect(cell).x(), grid->visualRect(cell).y(), grid->visualRect(cell).width(), grid->visualRect(cell).height(),
+                 rect.x(), rect.y(), rect.width(), rect.height(),
                  grid->currentIndex().row(), grid->currentIndex().column(), grid->isVisible(), grid->viewport()->width(), grid->viewport()->height());
+    }
 }
 
 // Within the row being worked on the cell is reached with the arrow keys: a
