@@ -30,9 +30,24 @@ long statusKb(const char *name)
     return -1;
 }
 
+QStringList handles()
+{
+    return QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::System);
+}
+
 int openHandles()
 {
-    return int(QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::System).size());
+    return int(handles().size());
+}
+
+// What the handles opened since `before` point at.
+QStringList newHandles(const QStringList &before)
+{
+    QStringList targets;
+    for (const QString &fd : handles())
+        if (!before.contains(fd))
+            targets << fd + QStringLiteral(" -> ") + QFile::symLinkTarget(QStringLiteral("/proc/self/fd/") + fd);
+    return targets;
 }
 
 // Bytes the allocator has handed out and not had back: what grows when
@@ -66,9 +81,13 @@ int main(int argc, char **argv)
                 line ? "slaughter line writing" : "no slaughter line", faults ? "faults injected" : "no faults");
     std::printf("%4s %8s %6s %8s %11s %10s %10s %10s %8s %6s %8s %8s\n", "day", "seconds", "ops", "ops/s", "line writes", "heap kB", "RSS kB", "peak kB",
                 "handles", "conns", "widgets", "problems");
-    const int handlesBefore = openHandles();
+    const QStringList handlesAtStart = handles();
+    const int handlesBefore = int(handlesAtStart.size());
     long firstRss = 0;
     long lastRss = 0;
+    long warmRss = 0;
+    long firstHeap = 0;
+    long lastHeap = 0;
     QMap<QString, qint64> trips;
     QMap<QString, int> ops;
     QMap<QString, qint64> required;
@@ -93,13 +112,19 @@ int main(int argc, char **argv)
         }
         QFile::remove(path);
         const long rss = statusKb("VmRSS");
-        if (d == 1)
+        const long heap = heapInUseKb();
+        if (d == 1) {
             firstRss = rss;
+            firstHeap = heap;
+        }
+        if (d == 2)
+            warmRss = rss;
         lastRss = rss;
+        lastHeap = heap;
         // Widgets still alive once the module is gone: its screens must all have gone with it.
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         std::printf("%4d %8.1f %6d %8.1f %11d %10ld %10ld %10ld %8d %6d %8lld %8lld\n", d, report.seconds, count,
-                    report.seconds > 0 ? count / report.seconds : 0.0, report.lineWrites, heapInUseKb(), rss, statusKb("VmHWM"),
+                    report.seconds > 0 ? count / report.seconds : 0.0, report.lineWrites, heap, rss, statusKb("VmHWM"),
                     openHandles() - handlesBefore, report.connectionsLeft, static_cast<long long>(QApplication::allWidgets().size()),
                     static_cast<long long>(report.problems.size()));
         for (const QString &p : report.problems)
@@ -129,9 +154,18 @@ int main(int argc, char **argv)
     }
     std::printf("  %-56s %5s %10lld %10lld %7.2f\n", "every operation with a figure", "", static_cast<long long>(allRequired),
                 static_cast<long long>(allTrips), allRequired > 0 ? double(allTrips) / allRequired : 0.0);
-    std::printf("\nresident memory after day 1: %ld kB, after day %d: %ld kB (%+ld kB, %+.1f kB per day)\n", firstRss, days, lastRss,
-                lastRss - firstRss, days > 1 ? double(lastRss - firstRss) / (days - 1) : 0.0);
+    // The heap in use is what a leak would grow; resident memory also keeps
+    // what the allocator holds on to, and the first day warms the caches.
+    std::printf("\nheap in use after day 1: %ld kB, after day %d: %ld kB (%+ld kB, %+.1f kB per day)\n", firstHeap, days, lastHeap,
+                lastHeap - firstHeap, days > 1 ? double(lastHeap - firstHeap) / (days - 1) : 0.0);
+    std::printf("resident memory after day 1: %ld kB", firstRss);
+    if (days > 2)
+        std::printf(", after day 2: %ld kB, after day %d: %ld kB (%+.1f kB per day from day 2)", warmRss, days, lastRss,
+                    double(lastRss - warmRss) / (days - 2));
+    std::printf("\n");
     std::printf("handles left open after the last LibExit: %d; Qt SQL connections: %lld\n", openHandles() - handlesBefore,
                 static_cast<long long>(QSqlDatabase::connectionNames().size()));
+    for (const QString &h : newHandles(handlesAtStart))
+        std::printf("  %s\n", qPrintable(h));
     return clean ? 0 : 1;
 }

@@ -573,8 +573,12 @@ void Day::earTags(QDialog *detail, const QList<qint64> &ids)
 {
     for (qint64 id : ids) {
         const QString target = diaNumber(id);
+        // A registration that still carries anomalies costs three statements
+        // more for each rule that takes one off: not counted here, the
+        // ratio shows it.
         operation(QStringLiteral("registration: correct the ear tag"),
-                  steps::kEditOpened + steps::kEarTagChecks + steps::kBeforeApply + steps::kAfterApply + steps::kRowChange, [&] { chooseAndLeave(detail, id, QStringLiteral("Brinco"), target); });
+                  steps::kEditOpened + steps::kEarTagChecks + steps::kBeforeApply + steps::kAfterApply + steps::kRowChange,
+                  [&] { chooseAndLeave(detail, id, QStringLiteral("Brinco"), target); });
         messages(QStringLiteral("ear tag of %1").arg(id));
         posted_ << id;
         postedAt_[id] = QDateTime::currentDateTime();
