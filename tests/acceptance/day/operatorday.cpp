@@ -381,6 +381,18 @@ private:
     void faults(QDialog *detail, const QList<qint64> &ids);
     void diaCorrection(QDialog *detail, qint64 registro, const QString &numero, const QString &idDia, qint64 elsewhere);
     // The database refuses statements containing text while body runs.
+    // A button whose question the operator answers Yes.
+    void confirm(QWidget *screen, const QString &button)
+    {
+        module_->dialogs().Answer(TModalResult::Yes);
+        press(screen, button);
+    }
+    // Each "id|sequence" row's registration numbered as it says.
+    void expectSequences(const QStringList &rows, const QString &why)
+    {
+        for (const QString &r : rows)
+            expectColumn(r.section(QLatin1Char('|'), 0, 0).toLongLong(), QStringLiteral("SEQUENCIA_ABATE"), r.section(QLatin1Char('|'), 1, 1), why);
+    }
     void refusing(const QString &text, const std::function<void()> &body)
     {
         moduleDriver("fault", QStringLiteral("ORA-01031@text=") + text);
@@ -772,10 +784,7 @@ void Day::remove(QDialog *detail, qint64 registro)
 {
     unmarkAll(detail);
     select(detail, registro);
-    operation(QStringLiteral("registration: delete"), 1 + steps::kAfterMove, [&] {
-        module_->dialogs().Answer(TModalResult::Yes);
-        press(detail, QStringLiteral("b_Exclui"));
-    });
+    operation(QStringLiteral("registration: delete"), 1 + steps::kAfterMove, [&] { confirm(detail, QStringLiteral("b_Exclui")); });
     messages(QStringLiteral("delete"), {QStringLiteral("Deseja realmente excluir o DIA do Lote?")}, false);
     deleted_.insert(registro);
     expect(QStringLiteral("registration %1 deleted").arg(registro),
@@ -846,10 +855,7 @@ void Day::print(QDialog *detail, const QList<qint64> &ids, const QString &what)
     };
     const int perLabel = what == QLatin1String("template") ? steps::kTemplateLabel : steps::kFieldListLabel;
     operation(QStringLiteral("labels: print the marked (") + what + QLatin1Char(')'),
-              steps::kPrintKeys + int(ids.size()) * perLabel + steps::kAfterPrint, [&] {
-        module_->dialogs().Answer(TModalResult::Yes);
-        press(detail, QStringLiteral("b_Imprime"));
-    });
+              steps::kPrintKeys + int(ids.size()) * perLabel + steps::kAfterPrint, [&] { confirm(detail, QStringLiteral("b_Imprime")); });
     printDialog_ = nullptr;
     if (!dialogShown)
         problem(QStringLiteral("printing %1: the print dialog was not shown").arg(what));
@@ -919,10 +925,7 @@ void Day::printerLostMidRun(QDialog *detail, const QList<qint64> &ids)
     // The registrations printed, then the one whose label finds the port closed
     // (everything but its mark); the run stops there.
     operation(QStringLiteral("labels: printer lost in the middle of a run"),
-              steps::kPrintKeys + takes * steps::kTemplateLabel + steps::kTemplateLabel - 1, [&] {
-        module_->dialogs().Answer(TModalResult::Yes);
-        press(detail, QStringLiteral("b_Imprime"));
-    });
+              steps::kPrintKeys + takes * steps::kTemplateLabel + steps::kTemplateLabel - 1, [&] { confirm(detail, QStringLiteral("b_Imprime")); });
     moduleDriver("latencyMs", 0);
     printDialog_ = nullptr;
     messages(QStringLiteral("printer lost"), {QStringLiteral("Deseja imprimir"), QStringLiteral("Problemas ao abrir a porta PRN da impressora !")}, false);
@@ -963,10 +966,8 @@ void Day::printMarkRefused(QDialog *detail, const QList<qint64> &ids)
         return screen->result();
     };
     refusing(marking, [&] {
-        operation(QStringLiteral("labels: printed mark refused by the database"), steps::kPrintKeys + steps::kTemplateLabel, [&] {
-            module_->dialogs().Answer(TModalResult::Yes);
-            press(detail, QStringLiteral("b_Imprime"));
-        });
+        operation(QStringLiteral("labels: printed mark refused by the database"), steps::kPrintKeys + steps::kTemplateLabel,
+                  [&] { confirm(detail, QStringLiteral("b_Imprime")); });
     });
     printDialog_ = nullptr;
     messages(QStringLiteral("printed mark refused"), {QStringLiteral("Deseja imprimir"), QStringLiteral("ORA-01031")}, false);
@@ -1003,10 +1004,8 @@ void Day::faults(QDialog *detail, const QList<qint64> &ids)
         const qint64 id = ids[47];
         select(detail, id);
         refusing(QStringLiteral("DELETE FROM VORPA_PEC.REGISTRO_ABATE"), [&] {
-            operation(QStringLiteral("registration: delete refused by the database"), steps::kRefusedPost, [&] {
-                module_->dialogs().Answer(TModalResult::Yes);
-                press(detail, QStringLiteral("b_Exclui"));
-            });
+            operation(QStringLiteral("registration: delete refused by the database"), steps::kRefusedPost,
+                      [&] { confirm(detail, QStringLiteral("b_Exclui")); });
         });
         messages(QStringLiteral("delete refused"), {QStringLiteral("Deseja realmente excluir o DIA do Lote?"), QStringLiteral("ORA-01031")}, false);
         expect(QStringLiteral("registration %1 kept, its deletion refused").arg(id),
@@ -1092,10 +1091,8 @@ void Day::reorganize()
         {QDateTime(options_.day, QTime())});
     if (options_.faults) {
         refusing(QStringLiteral("REORGANIZA_SEQUENCIA"), [&] {
-            operation(QStringLiteral("day: reorganization refused by the database"), 1, [&] {
-                module_->dialogs().Answer(TModalResult::Yes);
-                press(browser_, QStringLiteral("b_Reorganizar"));
-            });
+            operation(QStringLiteral("day: reorganization refused by the database"), 1,
+                      [&] { confirm(browser_, QStringLiteral("b_Reorganizar")); });
         });
         messages(QStringLiteral("reorganization refused"), {QStringLiteral("Deseja reorganizar"), QStringLiteral("ORA-01031")}, false);
         int moved = 0;
@@ -1105,10 +1102,7 @@ void Day::reorganize()
         if (moved)
             problem(QStringLiteral("refused reorganization: %1 registrations renumbered all the same").arg(moved));
     }
-    operation(QStringLiteral("day: reorganize the sequence"), 1, [&] {
-        module_->dialogs().Answer(TModalResult::Yes);
-        press(browser_, QStringLiteral("b_Reorganizar"));
-    });
+    operation(QStringLiteral("day: reorganize the sequence"), 1, [&] { confirm(browser_, QStringLiteral("b_Reorganizar")); });
     messages(QStringLiteral("reorganize"), {QStringLiteral("Deseja")}, false);
     int n = 0;
     int wrong = 0;
@@ -1141,28 +1135,19 @@ void Day::reorganize()
                            "WHERE R.DATA_ABATE = ? AND R.CODIGO_EMPRESA = 1 ORDER BY R.ID_REGISTRO_ABATE"),
             {QDateTime(options_.day, QTime())});
         refusing(QStringLiteral("desfazer_reorganizacao_seq"), [&] {
-            operation(QStringLiteral("day: undo refused by the database"), 1, [&] {
-                module_->dialogs().Answer(TModalResult::Yes);
-                press(browser_, QStringLiteral("b_DesfazerReorganizacao"));
-            });
+            operation(QStringLiteral("day: undo refused by the database"), 1,
+                      [&] { confirm(browser_, QStringLiteral("b_DesfazerReorganizacao")); });
         });
         messages(QStringLiteral("undo refused"), {QStringLiteral("Deseja Desfazer"), QStringLiteral("ORA-01031")}, false);
-        for (const QString &r : reorganized)
-            expectColumn(r.section(QLatin1Char('|'), 0, 0).toLongLong(), QStringLiteral("SEQUENCIA_ABATE"), r.section(QLatin1Char('|'), 1, 1),
-                         QStringLiteral("undo refused"));
+        expectSequences(reorganized, QStringLiteral("undo refused"));
         expect(QStringLiteral("history rows of the reorganization, its undo refused"), history, {QDateTime(options_.day, QTime()), 1},
                QString::number(renumbered));
         expect(QStringLiteral("no history rows of an undo, it was refused"), history, {QDateTime(options_.day, QTime()), 2}, QStringLiteral("0"));
         check(QStringLiteral("after the refused undo"));
     }
-    operation(QStringLiteral("day: undo the reorganization"), 1, [&] {
-        module_->dialogs().Answer(TModalResult::Yes);
-        press(browser_, QStringLiteral("b_DesfazerReorganizacao"));
-    });
+    operation(QStringLiteral("day: undo the reorganization"), 1, [&] { confirm(browser_, QStringLiteral("b_DesfazerReorganizacao")); });
     messages(QStringLiteral("undo reorganization"), {QStringLiteral("Deseja Desfazer"), QStringLiteral("Reorganização desfeita com Sucesso!")}, false);
-    for (const QString &r : before)
-        expectColumn(r.section(QLatin1Char('|'), 0, 0).toLongLong(), QStringLiteral("SEQUENCIA_ABATE"), r.section(QLatin1Char('|'), 1, 1),
-                     QStringLiteral("undone reorganization"));
+    expectSequences(before, QStringLiteral("undone reorganization"));
     expect(QStringLiteral("history rows of the reorganization, undone"), history, {QDateTime(options_.day, QTime()), 1}, QStringLiteral("0"));
     expect(QStringLiteral("history rows of the undone reorganization"), history, {QDateTime(options_.day, QTime()), 2}, QString::number(renumbered));
     expect(QStringLiteral("history rows of the numbers given back"), history, {QDateTime(options_.day, QTime()), 0},
