@@ -1202,6 +1202,9 @@ DayReport Day::run()
         line_->start();
     }
 
+    QStringList worked;
+    for (qint64 lot : std::as_const(openLots_))
+        worked << QString::number(lot);
     for (int k = 0; k < roles.size(); ++k) {
         const QList<qint64> ids = roles[k];
         if (ids.size() < 50) {
@@ -1211,8 +1214,7 @@ DayReport Day::run()
         // A registration of a lot nobody works on today.
         const qint64 other = owner_.value(QStringLiteral("SELECT MAX(ID_REGISTRO_ABATE) FROM VORPA_PEC.REGISTRO_ABATE WHERE DATA_ABATE = ? "
                                                          "AND CODIGO_EMPRESA = 1 AND ID_LOTE_ABATE NOT IN (%1)")
-                                              .arg(QString::number(openLots_.value(0)) + QLatin1Char(',') + QString::number(openLots_.value(1, 0)) + QLatin1Char(',')
-                                                   + QString::number(openLots_.value(2, 0))),
+                                              .arg(worked.join(QLatin1Char(','))),
                                           {QDateTime(options_.day, QTime())})
                                  .toLongLong()
                              - k;
