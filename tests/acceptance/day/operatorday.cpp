@@ -34,6 +34,10 @@ namespace {
 
 const QString kConnection = QStringLiteral("DBXConnection");
 const QString kId = QStringLiteral("ID_REGISTRO_ABATE");
+// A registration's printed flags: 1 once printed, 2 once a second copy went too.
+const QString kPrinted = QStringLiteral("NVL(IMPRIMIU, 0) + NVL(SEGUNDA_VIA, 0)");
+// A template layout's labels per registration: three pieces of each half.
+constexpr int kLabelsPerRegistration = 6;
 
 // The statements the screens' steps run, the figure each operation's round
 // trips are set against. Counted as the operations bench counts them, on a
@@ -84,6 +88,8 @@ constexpr int kDestination = kLotsAgain + 3 + 3 + 4 + 1 + 1 + kAfterApply;
 constexpr int kNewAnomaly = 1 + 1 + 1 + 1 + 1 + 1 + 1 + 1 + 2 + 1;
 // The typed row's own band result, read once more.
 constexpr int kTypedAnomaly = kNewAnomaly + 1;
+// An occurrence: its next key and the insert.
+constexpr int kOccurrence = 2;
 // A typed anomaly the database refuses: its checks, the typed row's result, the insert.
 constexpr int kAnomalyRefused = 6 + 1 + 1;
 // A marked registration that already has it: key, result, motive, the check.
@@ -386,6 +392,34 @@ private:
     {
         module_->dialogs().Answer(TModalResult::Yes);
         press(screen, button);
+    }
+    // HEM on half B typed into a new anomaly row and saved.
+    void typeAnomaly(QDialog *detail, QTableView *grid)
+    {
+        press(detail, QStringLiteral("b_adicionaAnomalia"));
+        typeNewRow(grid, QStringLiteral("Motivo Desclassificação"), QStringLiteral("B"), QStringLiteral("HEM"));
+        press(detail, QStringLiteral("SpeedButton1"));
+    }
+    // The occurrence code on half A typed into a new occurrence row and saved.
+    void typeOccurrence(QDialog *detail, QTableView *grid, const QString &code)
+    {
+        press(detail, QStringLiteral("btnInserirOcorrencias"));
+        typeNewRow(grid, QStringLiteral("Ocorrência"), QStringLiteral("A"), code);
+        press(detail, QStringLiteral("btnSalvarOcorrencia"));
+    }
+    // The print dialog: port PRN, then OK.
+    void choosePrinterPort(QDialog *screen)
+    {
+        if (auto *port = find<QComboBox>(screen, QStringLiteral("ComboBox1"))) {
+            port->setFocus();
+            if (port->isEditable()) {
+                port->lineEdit()->selectAll();
+                QTest::keyClicks(port, QStringLiteral("PRN"));
+            } else {
+                port->setCurrentIndex(port->findText(QStringLiteral("PRN")));
+            }
+        }
+        press(screen, QStringLiteral("SpeedButton1"));
     }
     // Each "id|sequence" row's registration numbered as it says.
     void expectSequences(const QStringList &rows, const QString &why)
@@ -703,11 +737,9 @@ void Day::anomalies(QDialog *detail, qint64 current, const QList<qint64> &others
               steps::kTypedAnomaly + steps::kRowChange + steps::kAnomalyThere + steps::kRowChange +
                   int(others.size()) * (steps::kNewAnomaly + steps::kRowChange) + 1,
               [&] {
-        module_->dialogs().Answer(TModalResult::Yes);
-        press(detail, QStringLiteral("b_adicionaAnomalia"));
-        typeNewRow(grid, QStringLiteral("Motivo Desclassificação"), QStringLiteral("B"), QStringLiteral("HEM"));
-        press(detail, QStringLiteral("SpeedButton1"));
-    });
+                  module_->dialogs().Answer(TModalResult::Yes);
+                  typeAnomaly(detail, grid);
+              });
     messages(QStringLiteral("anomaly copy"), {QStringLiteral("Deseja gerar esta anomalia para todos os resgistros selecionados ?")}, false);
     for (qint64 id : QList<qint64>{current} + others)
         expectAnomaly(id, QStringLiteral("HEM"), QStringLiteral("B"), true, QStringLiteral("anomaly copied to the marked"));
@@ -745,11 +777,7 @@ void Day::occurrence(QDialog *detail, qint64 registro)
                                                        "WHERE Q.ID_OCORRENCIA_QUALIDADE = O.ID_OCORRENCIA_QUALIDADE AND O.ID_REGISTRO_ABATE = ? "
                                                        "AND Q.CODIGO = ? AND O.BANDA = 'A'"),
                                         {registro, code});
-    operation(QStringLiteral("occurrence: record"), 2, [&] {
-        press(detail, QStringLiteral("btnInserirOcorrencias"));
-        typeNewRow(grid, QStringLiteral("Ocorrência"), QStringLiteral("A"), code);
-        press(detail, QStringLiteral("btnSalvarOcorrencia"));
-    });
+    operation(QStringLiteral("occurrence: record"), steps::kOccurrence, [&] { typeOccurrence(detail, grid, code); });
     messages(QStringLiteral("occurrence"), {}, false);
     expect(QStringLiteral("occurrence %1/A recorded on registration %2").arg(code).arg(registro),
            QStringLiteral("SELECT COUNT(*) FROM VORPA_PEC.REGISTRO_ABATE_OCORRENCIA O, VORPA_PEC.OCORRENCIA_QUALIDADE Q "
@@ -841,16 +869,7 @@ void Day::print(QDialog *detail, const QList<qint64> &ids, const QString &what)
         dialogShown = screen->objectName() == QLatin1String("F_Mensagem7");
         if (!dialogShown)
             return int(QDialog::Rejected);
-        if (auto *port = find<QComboBox>(screen, QStringLiteral("ComboBox1"))) {
-            port->setFocus();
-            if (port->isEditable()) {
-                port->lineEdit()->selectAll();
-                QTest::keyClicks(port, QStringLiteral("PRN"));
-            } else {
-                port->setCurrentIndex(port->findText(QStringLiteral("PRN")));
-            }
-        }
-        press(screen, QStringLiteral("SpeedButton1"));
+        choosePrinterPort(screen);
         return screen->result();
     };
     const int perLabel = what == QLatin1String("template") ? steps::kTemplateLabel : steps::kFieldListLabel;
@@ -861,11 +880,11 @@ void Day::print(QDialog *detail, const QList<qint64> &ids, const QString &what)
         problem(QStringLiteral("printing %1: the print dialog was not shown").arg(what));
     messages(QStringLiteral("print ") + what, {QStringLiteral("Deseja imprimir a(s) etiqueta(s)")}, false);
     for (int i = 0; i < ids.size(); ++i)
-        expectColumn(ids[i], QStringLiteral("NVL(IMPRIMIU, 0) + NVL(SEGUNDA_VIA, 0)"), before2[i] == QLatin1String("1") ? QStringLiteral("2") : QStringLiteral("1"),
+        expectColumn(ids[i], kPrinted, before2[i] == QLatin1String("1") ? QStringLiteral("2") : QStringLiteral("1"),
                      QStringLiteral("printed (%1)").arg(what));
     check(QStringLiteral("after printing ") + what);
     if (what == QLatin1String("template")) {
-        const size_t count = size_t(ids.size()) * 6;
+        const size_t count = size_t(ids.size()) * kLabelsPerRegistration;
         const std::vector<QByteArray> all = printer_->waitFor(before + count);
         const std::vector<QByteArray> sent(all.begin() + qint64(std::min(before, all.size())), all.end());
         const QStringList got = templateLabelsOf(sent);
@@ -911,13 +930,11 @@ void Day::printerLostMidRun(QDialog *detail, const QList<qint64> &ids)
     mark(detail, ids);
     QStringList before;
     for (qint64 id : ids)
-        before << column(id, QStringLiteral("NVL(IMPRIMIU, 0) + NVL(SEGUNDA_VIA, 0)"));
+        before << column(id, kPrinted);
     const int takes = 2;
-    printer_->goOfflineAfter(takes * 6);
+    printer_->goOfflineAfter(takes * kLabelsPerRegistration);
     printDialog_ = [&](QDialog *screen) {
-        if (auto *port = find<QComboBox>(screen, QStringLiteral("ComboBox1")))
-            port->setCurrentIndex(port->findText(QStringLiteral("PRN")));
-        press(screen, QStringLiteral("SpeedButton1"));
+        choosePrinterPort(screen);
         return screen->result();
     };
     // Slower round trips: the printer is gone before the third registration connects.
@@ -931,7 +948,7 @@ void Day::printerLostMidRun(QDialog *detail, const QList<qint64> &ids)
     messages(QStringLiteral("printer lost"), {QStringLiteral("Deseja imprimir"), QStringLiteral("Problemas ao abrir a porta PRN da impressora !")}, false);
     for (int i = 0; i < ids.size(); ++i) {
         const int was = before[i].toInt();
-        expectColumn(ids[i], QStringLiteral("NVL(IMPRIMIU, 0) + NVL(SEGUNDA_VIA, 0)"), QString::number(i < takes ? (was == 1 ? 2 : 1) : was),
+        expectColumn(ids[i], kPrinted, QString::number(i < takes ? (was == 1 ? 2 : 1) : was),
                      i < takes ? QStringLiteral("printed before the printer went") : QStringLiteral("not printed, the printer was gone"));
     }
     check(QStringLiteral("after the printer went off line"));
@@ -947,12 +964,11 @@ void Day::printMarkRefused(QDialog *detail, const QList<qint64> &ids)
     unmarkAll(detail);
     mark(detail, ids);
     // A second copy leaves the flags as they were but dates itself.
-    const QString printed = QStringLiteral("NVL(IMPRIMIU, 0) + NVL(SEGUNDA_VIA, 0)");
     const QString copyDate = QStringLiteral("DATA_IMP_SEGUNDA_VIA");
     QStringList before;
     QStringList dated;
     for (qint64 id : ids) {
-        before << column(id, printed);
+        before << column(id, kPrinted);
         dated << column(id, copyDate);
     }
     // A registration printed before gets a second copy; one never printed, its first.
@@ -960,9 +976,7 @@ void Day::printMarkRefused(QDialog *detail, const QList<qint64> &ids)
                                                                                                       : QStringLiteral("SET IMPRIMIU = 1");
     const size_t connections = printer_->connections().size();
     printDialog_ = [&](QDialog *screen) {
-        if (auto *port = find<QComboBox>(screen, QStringLiteral("ComboBox1")))
-            port->setCurrentIndex(port->findText(QStringLiteral("PRN")));
-        press(screen, QStringLiteral("SpeedButton1"));
+        choosePrinterPort(screen);
         return screen->result();
     };
     refusing(marking, [&] {
@@ -971,13 +985,14 @@ void Day::printMarkRefused(QDialog *detail, const QList<qint64> &ids)
     });
     printDialog_ = nullptr;
     messages(QStringLiteral("printed mark refused"), {QStringLiteral("Deseja imprimir"), QStringLiteral("ORA-01031")}, false);
-    // Three pieces of each half: the first registration's labels only. A
-    // seventh would be the second registration's; give it time to show.
-    const size_t labels = printer_->waitFor(connections + 7, std::chrono::milliseconds(500)).size() - connections;
-    if (labels != 6)
-        problem(QStringLiteral("printed mark refused: the printer took %1 labels, not the first registration's 6").arg(labels));
+    // The first registration's labels only. One more would be the second
+    // registration's; give it time to show.
+    const size_t labels =
+        printer_->waitFor(connections + kLabelsPerRegistration + 1, std::chrono::milliseconds(500)).size() - connections;
+    if (labels != size_t(kLabelsPerRegistration))
+        problem(QStringLiteral("printed mark refused: the printer took %1 labels, not the first registration's %2").arg(labels).arg(kLabelsPerRegistration));
     for (int i = 0; i < ids.size(); ++i) {
-        expectColumn(ids[i], printed, before[i], QStringLiteral("printed mark refused"));
+        expectColumn(ids[i], kPrinted, before[i], QStringLiteral("printed mark refused"));
         expectColumn(ids[i], copyDate, dated[i], QStringLiteral("printed mark refused"));
     }
     check(QStringLiteral("after the refused printed mark"));
@@ -1017,11 +1032,7 @@ void Day::faults(QDialog *detail, const QList<qint64> &ids)
         select(detail, id);
         auto *grid = find<QTableView>(detail, QStringLiteral("cxGrid1"));
         refusing(QStringLiteral("INSERT INTO VORPA_PEC.HISTORICO_ANOMALIA"), [&] {
-            operation(QStringLiteral("anomaly: add refused by the database"), steps::kAnomalyRefused, [&] {
-                press(detail, QStringLiteral("b_adicionaAnomalia"));
-                typeNewRow(grid, QStringLiteral("Motivo Desclassificação"), QStringLiteral("B"), QStringLiteral("HEM"));
-                press(detail, QStringLiteral("SpeedButton1"));
-            });
+            operation(QStringLiteral("anomaly: add refused by the database"), steps::kAnomalyRefused, [&] { typeAnomaly(detail, grid); });
         });
         messages(QStringLiteral("anomaly refused"), {QStringLiteral("ORA-01031")}, false);
         escape(grid);
@@ -1039,11 +1050,8 @@ void Day::faults(QDialog *detail, const QList<qint64> &ids)
         const QString count = QStringLiteral("SELECT COUNT(*) FROM VORPA_PEC.REGISTRO_ABATE_OCORRENCIA WHERE ID_REGISTRO_ABATE = ?");
         const QString before = owner_.value(count, {id});
         refusing(QStringLiteral("INSERT INTO VORPA_PEC.REGISTRO_ABATE_OCORRENCIA"), [&] {
-            operation(QStringLiteral("occurrence: record refused by the database"), 2, [&] {
-                press(detail, QStringLiteral("btnInserirOcorrencias"));
-                typeNewRow(grid, QStringLiteral("Ocorrência"), QStringLiteral("A"), code);
-                press(detail, QStringLiteral("btnSalvarOcorrencia"));
-            });
+            operation(QStringLiteral("occurrence: record refused by the database"), steps::kOccurrence,
+                      [&] { typeOccurrence(detail, grid, code); });
         });
         messages(QStringLiteral("occurrence refused"), {QStringLiteral("ORA-01031")}, false);
         escape(grid);
