@@ -10,6 +10,7 @@
 #include <QComboBox>
 #include <QFile>
 #include <QFrame>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 
@@ -215,6 +216,16 @@ void TF_Mensagem7::SpeedButton1Click()
     }
     vConfirmado = true;
     accept();
+}
+
+void TF_Mensagem7::keyPressEvent(QKeyEvent *event)
+{
+    if (event->matches(QKeySequence::Cancel)) {
+        event->accept();
+        close();
+        return;
+    }
+    TCF_Global_Form7::keyPressEvent(event);
 }
 
 void TF_Mensagem7::btnCancelarClick()

@@ -64,6 +64,8 @@ public:
 
 protected:
     void FormShow() override;
+    // Esc cancels, as the close box does.
+    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     void ValidaPecasBandas();

@@ -184,4 +184,30 @@ TEST_F(MensagemTest, AFailingInListWriteKeepsTheDialogOpenUnconfirmed)
     EXPECT_TRUE(m->porta.isEmpty());
 }
 
+// Esc cancels the dialog, as its close box does: nothing confirmed, no port.
+TEST_F(MensagemTest, EscCancelsAsTheCloseBoxDoes)
+{
+    const struct {
+        const char *name;
+        std::function<void(TF_Mensagem7 &)> close;
+    } cases[] = {
+        {"Esc on the port list", [](TF_Mensagem7 &m) { QTest::keyClick(m.ComboBox1, Qt::Key_Escape); }},
+        {"Esc on a piece", [](TF_Mensagem7 &m) { QTest::keyClick(m.chkDianteiro, Qt::Key_Escape); }},
+        {"the close box", [](TF_Mensagem7 &m) { m.close(); }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        auto m = shownForPrinting();
+        m->show();
+        ASSERT_TRUE(m->isVisible());
+        m->setResult(-1);
+        c.close(*m);
+        EXPECT_FALSE(m->isVisible());
+        EXPECT_EQ(m->result(), int(QDialog::Rejected));
+        EXPECT_FALSE(m->vConfirmado);
+        EXPECT_TRUE(m->porta.isEmpty());
+        EXPECT_TRUE(inList().isEmpty()) << "no piece or band written";
+    }
+}
+
 } // namespace

@@ -3,10 +3,14 @@
 #include "data/dataset/dataset.h"
 #include "forms/base/guard.h"
 
+#include <QApplication>
 #include <QEvent>
 #include <QHeaderView>
+#include <QHelpEvent>
 #include <QKeyEvent>
 #include <QPainter>
+#include <QPointer>
+#include <QToolTip>
 
 void TDBGridSortModel::setSourceModel(QAbstractItemModel *source)
 {
@@ -174,6 +178,40 @@ void TDBGrid::SetReadOnly(bool readOnly)
     model_->SetReadOnly(readOnly);
 }
 
+// The cursor move of a moving key, as the base view maps it.
+std::optional<QAbstractItemView::CursorAction> TDBGrid::cursorActionOf(const QKeyEvent &event, bool tabKeys)
+{
+    switch (event.key()) {
+    case Qt::Key_Up:
+        return QAbstractItemView::MoveUp;
+    case Qt::Key_Down:
+        return QAbstractItemView::MoveDown;
+    case Qt::Key_Left:
+        return QAbstractItemView::MoveLeft;
+    case Qt::Key_Right:
+        return QAbstractItemView::MoveRight;
+    case Qt::Key_Home:
+        return QAbstractItemView::MoveHome;
+    case Qt::Key_End:
+        return QAbstractItemView::MoveEnd;
+    case Qt::Key_PageUp:
+        return QAbstractItemView::MovePageUp;
+    case Qt::Key_PageDown:
+        return QAbstractItemView::MovePageDown;
+    case Qt::Key_Tab:
+        if (tabKeys)
+            return QAbstractItemView::MoveNext;
+        break;
+    case Qt::Key_Backtab:
+        if (tabKeys)
+            return QAbstractItemView::MovePrevious;
+        break;
+    default:
+        break;
+    }
+    return std::nullopt;
+}
+
 void TDBGrid::keyPressEvent(QKeyEvent *event)
 {
     TDataSet *ds = DataSet();
@@ -184,7 +222,168 @@ void TDBGrid::keyPressEvent(QKeyEvent *event)
         event->accept();
         return;
     }
+    const Qt::KeyboardModifiers modifiers = event->modifiers() & ~Qt::KeypadModifier;
+    // Alt+arrows belong to the window system and to drop-down lists.
+    if (const auto action = cursorActionOf(*event, tabKeyNavigation()); action && !(modifiers & Qt::AltModifier)) {
+        // Tab from a cell editor opens the next cell's editor, as it does
+        // from the editors that pass it on themselves.
+        const bool tab = *action == MoveNext || *action == MovePrevious;
+        if (navigate(*action, modifiers, tab && state() == QAbstractItemView::EditingState))
+            event->accept();
+        else
+            event->ignore(); // Tab at the grid's end goes on to the next control
+        return;
+    }
     QTableView::keyPressEvent(event);
+}
+
+bool TDBGrid::edit(const QModelIndex &index, EditTrigger trigger, QEvent *event)
+{
+    const QPersistentModelIndex cell(index);
+    const bool opened = QTableView::edit(index, trigger, event);
+    if (opened && state() == QAbstractItemView::EditingState && cell.isValid())
+        editing_ = cell;
+    return opened;
+}
+
+QWidget *TDBGrid::openEditor() const
+{
+    if (state() != QAbstractItemView::EditingState)
+        return nullptr;
+    if (editing_.isValid())
+        if (QWidget *editor = indexWidget(editing_))
+            return editor;
+    return currentIndex().isValid() ? indexWidget(currentIndex()) : nullptr;
+}
+
+void TDBGrid::closeEditor(QWidget *editor, QAbstractItemDelegate::EndEditHint hint)
+{
+    // The base would move to the next cell with an index taken before the
+    // move, and the move may post the row and reload every row.
+    if (hint == QAbstractItemDelegate::EditNextItem || hint == QAbstractItemDelegate::EditPreviousItem) {
+        QTableView::closeEditor(editor, QAbstractItemDelegate::NoHint);
+        editing_ = QPersistentModelIndex();
+        navigate(hint == QAbstractItemDelegate::EditNextItem ? MoveNext : MovePrevious, Qt::NoModifier, true);
+        return;
+    }
+    QTableView::closeEditor(editor, hint);
+    if (state() != QAbstractItemView::EditingState)
+        editing_ = QPersistentModelIndex();
+}
+
+void TDBGrid::reset()
+{
+    // Rows reloaded under an open editor: hiding it would hand the focus to
+    // the next control of the window, while the operator is in the grid.
+    if (state() == QAbstractItemView::EditingState) {
+        const QWidget *focus = QApplication::focusWidget();
+        if (focus && viewport()->isAncestorOf(focus))
+            setFocus(Qt::OtherFocusReason);
+    }
+    editing_ = QPersistentModelIndex();
+    QTableView::reset();
+}
+
+bool TDBGrid::navigate(CursorAction action, Qt::KeyboardModifiers modifiers, bool openEditorAfter)
+{
+    const QModelIndex here = currentIndex();
+    if (here.isValid())
+        wantedColumn_ = here.column();
+    const int fromColumn = wantedColumn_;
+    PostEditor();
+    // Only now: the post may have reloaded the rows.
+    const QModelIndex next = moveCursor(action, modifiers);
+    if (!next.isValid() || next == currentIndex() || !(model()->flags(next) & Qt::ItemIsEnabled))
+        return false;
+    const int dataRow = proxy_->mapToSource(next).row();
+    const int column = next.column();
+    TDataSet *ds = DataSet();
+    if (ds && ds->Active() && dataRow != ds->CurrentRow()) {
+        moveDataSet(dataRow, column, fromColumn);
+    } else {
+        wantedColumn_ = column;
+        showRow(dataRow, column);
+    }
+    if (!openEditorAfter || (ds && ds->Active() && ds->CurrentRow() != dataRow))
+        return true;
+    const QModelIndex cell = currentIndex();
+    if (cell.isValid() && cell.column() == column && (model()->flags(cell) & Qt::ItemIsEditable))
+        edit(cell, QAbstractItemView::EditKeyPressed, nullptr);
+    return true;
+}
+
+void TDBGrid::moveDataSet(int dataRow, int column, int fromColumn)
+{
+    TDataSet *ds = DataSet();
+    if (!ds || !ds->Active())
+        return;
+    if (dataRow != ds->CurrentRow())
+        guarded([&] { ds->GotoRow(dataRow); });
+    if (!ds->Active())
+        return;
+    // A refused post keeps the operator in the row and cell being left.
+    const bool moved = ds->CurrentRow() == dataRow;
+    wantedColumn_ = moved || fromColumn < 0 ? column : fromColumn;
+    showRow(ds->CurrentRow(), wantedColumn_);
+}
+
+void TDBGrid::showRow(int dataRow, int column)
+{
+    const int displayRow = DisplayRowOfDataRow(dataRow);
+    if (displayRow < 0 || column < 0 || column >= proxy_->columnCount())
+        return;
+    const QModelIndex target = proxy_->index(displayRow, column);
+    const bool wasFollowing = following_;
+    following_ = true;
+    if (target != currentIndex())
+        setCurrentIndex(target);
+    else
+        selectionModel()->select(target, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    following_ = wasFollowing;
+}
+
+void TDBGrid::EditFirstCell()
+{
+    TDataSet *ds = DataSet();
+    if (!ds || !ds->Active())
+        return;
+    const int displayRow = DisplayRowOfDataRow(ds->CurrentRow());
+    if (displayRow < 0)
+        return;
+    setFocus(Qt::OtherFocusReason);
+    for (int c = 0; c < proxy_->columnCount(); ++c) {
+        const QModelIndex cell = proxy_->index(displayRow, c);
+        if (isColumnHidden(c) || !(model()->flags(cell) & Qt::ItemIsEditable))
+            continue;
+        if (c < ColumnCount() && Column(c).Kind == TDBGridColumnKind::CheckBox)
+            continue;
+        wantedColumn_ = c;
+        showRow(ds->CurrentRow(), c);
+        edit(currentIndex(), QAbstractItemView::EditKeyPressed, nullptr);
+        return;
+    }
+}
+
+bool TDBGrid::viewportEvent(QEvent *event)
+{
+    // A cell whose text is cut shows the whole of it as its tooltip.
+    if (event->type() == QEvent::ToolTip) {
+        const auto *help = static_cast<QHelpEvent *>(event);
+        const QModelIndex cell = indexAt(help->pos());
+        if (cell.isValid()) {
+            const QString text = cell.data(Qt::DisplayRole).toString();
+            const QRect rect = visualRect(cell);
+            const int room = rect.width() - 2 * (style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 1);
+            if (!text.isEmpty() && fontMetrics().horizontalAdvance(text) > room) {
+                QToolTip::showText(help->globalPos(), text, viewport(), rect);
+                return true;
+            }
+        }
+        QToolTip::hideText();
+        event->ignore();
+        return true;
+    }
+    return QTableView::viewportEvent(event);
 }
 
 void TDBGrid::SetFitColumns(bool fit)
@@ -356,6 +555,7 @@ void TDBGrid::SetFocusedColumn(const QString &fieldName)
 {
     focusedField_ = fieldName;
     const int column = model_->ColumnOfField(fieldName);
+    wantedColumn_ = column;
     if (column < 0 || proxy_->rowCount() == 0)
         return;
     int row = currentIndex().isValid() ? currentIndex().row() : DisplayRowOfDataRow(DataSet() ? DataSet()->CurrentRow() : -1);
@@ -366,11 +566,13 @@ void TDBGrid::SetFocusedColumn(const QString &fieldName)
 
 void TDBGrid::PostEditor()
 {
-    if (state() != QAbstractItemView::EditingState)
-        return;
-    if (QWidget *editor = indexWidget(currentIndex())) {
+    if (QWidget *editor = openEditor()) {
+        // The commit may reload the rows and release the editor; closing a
+        // released editor only ends the editing state.
+        const QPointer<QWidget> alive(editor);
         commitData(editor);
-        closeEditor(editor, QAbstractItemDelegate::NoHint);
+        if (alive && state() == QAbstractItemView::EditingState)
+            closeEditor(editor, QAbstractItemDelegate::NoHint);
     }
 }
 
@@ -394,20 +596,27 @@ void TDBGrid::EndUpdate()
 
 void TDBGrid::currentChanged(const QModelIndex &current, const QModelIndex &previous)
 {
-    // The base writes an open editor into the row being left first.
-    QTableView::currentChanged(current, previous);
-    if (following_ || !current.isValid())
+    if (following_ || !current.isValid()) {
+        QTableView::currentChanged(current, previous);
+        if (current.isValid())
+            wantedColumn_ = current.column();
         return;
+    }
+    const int dataRow = proxy_->mapToSource(current).row();
+    const int column = current.column();
+    const int fromColumn = previous.isValid() ? previous.column() : wantedColumn_;
+    const QPersistentModelIndex held(current);
+    // The open editor is written before the base sees the move: its post
+    // may reload the rows, and then neither index may be used again.
+    PostEditor();
+    if (held.isValid())
+        QTableView::currentChanged(current, previous);
     TDataSet *ds = DataSet();
-    if (!ds || !ds->Active())
+    if (!ds || !ds->Active()) {
+        wantedColumn_ = column;
         return;
-    const int row = proxy_->mapToSource(current).row();
-    if (row == ds->CurrentRow())
-        return;
-    guarded([&] { ds->GotoRow(row); });
-    // A refused move (the row being left did not post) keeps the view on the data set's row.
-    if (ds->Active() && ds->CurrentRow() != row)
-        followDataSet(ds->CurrentRow());
+    }
+    moveDataSet(dataRow, column, fromColumn);
 }
 
 void TDBGrid::followDataSet(int dataRow)
@@ -425,7 +634,10 @@ void TDBGrid::followDataSet(int dataRow)
         selectionModel()->clearCurrentIndex();
         clearSelection();
     } else {
-        const int column = currentIndex().isValid() ? currentIndex().column() : startColumn();
+        // Rows reloaded under the operator keep the column the operator is in.
+        int column = currentIndex().isValid() ? currentIndex().column() : wantedColumn_;
+        if (column < 0 || column >= proxy_->columnCount() || isColumnHidden(column))
+            column = startColumn();
         const QModelIndex target = proxy_->index(displayRow, column);
         if (target != currentIndex())
             setCurrentIndex(target);

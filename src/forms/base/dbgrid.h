@@ -14,6 +14,7 @@
 #include <optional>
 #include <vector>
 
+class QKeyEvent;
 class QPainter;
 
 class TDBGridSortModel : public QSortFilterProxyModel {
@@ -129,14 +130,39 @@ public:
     void BeginUpdate();
     void EndUpdate();
 
+    using QTableView::edit;
+
+    // Moves the focus to the first editable cell of the current row and
+    // opens its editor (a new row is typed into at once).
+    void EditFirstCell();
+
 protected:
     void changeEvent(QEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     void currentChanged(const QModelIndex &current, const QModelIndex &previous) override;
-    // Esc with no cell editor open gives up the row's pending edit.
+    // Esc with no cell editor open gives up the row's pending edit. Moving
+    // keys are the grid's own (see navigate).
     void keyPressEvent(QKeyEvent *event) override;
+    bool edit(const QModelIndex &index, EditTrigger trigger, QEvent *event) override;
+    void closeEditor(QWidget *editor, QAbstractItemDelegate::EndEditHint hint) override;
+    void reset() override;
+    bool viewportEvent(QEvent *event) override;
 
 private:
+    // Posting a row may reload every row of the grid, so no model index may
+    // be held across it: a move writes the open editor, then works out the
+    // target from the fresh rows, moves the data set, and lets the view
+    // follow the row the data set is on. Returns false when there is
+    // nowhere to go.
+    bool navigate(CursorAction action, Qt::KeyboardModifiers modifiers, bool openEditor);
+    // The data set to a data row; the view then shows the data set's row in
+    // the column asked for, or in the column being left when the move was
+    // refused.
+    void moveDataSet(int dataRow, int column, int fromColumn);
+    void showRow(int dataRow, int column);
+    QWidget *openEditor() const;
+    // The cursor move of a moving key, as the base view maps it.
+    static std::optional<CursorAction> cursorActionOf(const QKeyEvent &event, bool tabKeys);
     void followDataSet(int dataRow);
     void headerClicked(int section);
     void rebuildDelegates();
@@ -145,6 +171,10 @@ private:
     // The column a row is focused in when no cell is current.
     int startColumn() const;
     QString focusedField_;
+    // The column the operator is in; kept while the rows are reloaded.
+    int wantedColumn_ = -1;
+    // The cell of the open editor.
+    QPersistentModelIndex editing_;
 
     TDBGridModel *model_;
     TDBGridSortModel *proxy_;

@@ -1,8 +1,12 @@
 #include "forms/base/dbgriddelegates.h"
 
+#include "forms/base/dialogs.h"
 #include "forms/base/guard.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
+#include <QHeaderView>
+#include <QTableView>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -34,6 +38,32 @@ void forceUpperCase(QLineEdit *edit)
 }
 
 } // namespace
+
+// All kinds.
+
+void TDBGridDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
+{
+    QStyledItemDelegate::paint(painter, option, index);
+    paintCurrentCellFrame(painter, option, index);
+}
+
+void TDBGridDelegate::paintCurrentCellFrame(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index)
+{
+    const auto *view = qobject_cast<const QAbstractItemView *>(option.widget);
+    if (!view || view->currentIndex() != index)
+        return;
+    painter->save();
+    // Drawn in the text colour of the selected row, so it shows on any shading.
+    QPen pen(option.palette.color(view->hasFocus() ? QPalette::Active : QPalette::Inactive, QPalette::HighlightedText), 2);
+    pen.setJoinStyle(Qt::MiterJoin);
+    painter->setPen(pen);
+    painter->setBrush(Qt::NoBrush);
+    painter->drawRect(QRectF(option.rect).adjusted(1, 1, -1, -1));
+    QPen dotted(option.palette.color(QPalette::Text), 1, Qt::DotLine);
+    painter->setPen(dotted);
+    painter->drawRect(QRectF(option.rect).adjusted(2.5, 2.5, -2.5, -2.5));
+    painter->restore();
+}
 
 // Text.
 
@@ -78,6 +108,7 @@ void TDBGridCheckBoxDelegate::paint(QPainter *painter, const QStyleOptionViewIte
     const QRect indicator = style->subElementRect(QStyle::SE_CheckBoxIndicator, &box, widget);
     box.rect = QStyle::alignedRect(option.direction, Qt::AlignCenter, indicator.size(), option.rect);
     style->drawPrimitive(QStyle::PE_IndicatorCheckBox, &box, painter, widget);
+    paintCurrentCellFrame(painter, option, index);
 }
 
 bool TDBGridCheckBoxDelegate::editorEvent(QEvent *event, QAbstractItemModel *model, const QStyleOptionViewItem &,
@@ -107,11 +138,80 @@ bool TDBGridCheckBoxDelegate::editorEvent(QEvent *event, QAbstractItemModel *mod
 
 // Combo box.
 
+TDBGridComboBox::TDBGridComboBox(QWidget *parent) : QComboBox(parent)
+{
+    setEditable(true);
+    setInsertPolicy(QComboBox::NoInsert);
+    // Completion would turn a typed number into the nearest entry's.
+    setCompleter(nullptr);
+    lineEdit()->setFrame(false);
+}
+
 void TDBGridComboBox::showPopup()
 {
     if (OnBeforePopup)
         OnBeforePopup(*this);
+    // The list opens on the entry the text names, if any.
+    if (const int typed = IndexOfText(currentText()); typed >= 0 && typed != currentIndex()) {
+        const QString text = currentText();
+        const QSignalBlocker blocker(this);
+        setCurrentIndex(typed);
+        setEditText(text);
+    }
     QComboBox::showPopup();
+}
+
+void TDBGridComboBox::keyPressEvent(QKeyEvent *event)
+{
+    const bool open = view() && view()->isVisible();
+    const bool alt = event->modifiers() & Qt::AltModifier;
+    switch (event->key()) {
+    case Qt::Key_Up:
+    case Qt::Key_Down:
+    case Qt::Key_PageUp:
+    case Qt::Key_PageDown:
+        if (!open && !alt) {
+            event->ignore(); // the grid moves to another row
+            return;
+        }
+        break;
+    default:
+        break;
+    }
+    QComboBox::keyPressEvent(event);
+}
+
+void TDBGridComboBox::wheelEvent(QWheelEvent *event)
+{
+    // The wheel scrolls the grid; it never changes a closed list's value.
+    event->ignore();
+}
+
+int TDBGridComboBox::IndexOfText(const QString &text) const
+{
+    const QString wanted = text.trimmed();
+    if (wanted.isEmpty())
+        return -1;
+    if (currentIndex() >= 0 && itemText(currentIndex()).trimmed().compare(wanted, Qt::CaseInsensitive) == 0)
+        return currentIndex();
+    for (int i = 0; i < count(); ++i)
+        if (itemText(i).trimmed().compare(wanted, Qt::CaseInsensitive) == 0)
+            return i;
+    return -1;
+}
+
+void TDBGridComboBox::SetListCaption(const QString &caption)
+{
+    if (caption.isEmpty())
+        return;
+    auto *list = new QTableView(this);
+    list->verticalHeader()->hide();
+    list->horizontalHeader()->setStretchLastSection(true);
+    list->setSelectionBehavior(QAbstractItemView::SelectRows);
+    list->setShowGrid(false);
+    list->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setView(list);
+    model()->setHeaderData(0, Qt::Horizontal, caption);
 }
 
 int TDBGridComboBox::IndexOfValue(const QVariant &value) const
@@ -125,15 +225,24 @@ int TDBGridComboBox::IndexOfValue(const QVariant &value) const
 void TDBGridComboBox::SetItems(const QList<TDBGridComboItem> &items, const QVariant &current)
 {
     const QSignalBlocker blocker(this);
+    // Reloading the list keeps what the operator typed.
+    const QString typed = currentText();
+    const bool keepTyped = currentIndex() < 0 || typed != itemText(currentIndex());
+    const QVariant caption = model()->headerData(0, Qt::Horizontal);
     clear();
     for (const TDBGridComboItem &item : items)
         addItem(item.Text, item.Value);
+    if (caption.isValid())
+        model()->setHeaderData(0, Qt::Horizontal, caption);
     setCurrentIndex(IndexOfValue(current));
+    if (keepTyped)
+        setEditText(typed);
 }
 
 QWidget *TDBGridComboDelegate::createEditor(QWidget *parent, const QStyleOptionViewItem &, const QModelIndex &) const
 {
     auto *box = new TDBGridComboBox(parent);
+    box->SetListCaption(column_->ListCaption);
     box->SetItems(column_->Items, QVariant());
     commitOnChoice(box);
     return box;
@@ -152,17 +261,45 @@ void TDBGridComboDelegate::setEditorData(QWidget *editor, const QModelIndex &ind
     auto *box = static_cast<TDBGridComboBox *>(editor);
     const QSignalBlocker blocker(box);
     box->setCurrentIndex(box->IndexOfValue(index.data(Qt::EditRole)));
+    // A value the list does not hold shows as the cell shows it.
+    box->setEditText(index.data(TDBGridModel::EditTextRole).toString());
+    // Typing replaces the value instead of adding to it.
+    box->lineEdit()->selectAll();
 }
 
 void TDBGridComboDelegate::setModelData(QWidget *editor, QAbstractItemModel *model, const QModelIndex &index) const
 {
     auto *box = static_cast<TDBGridComboBox *>(editor);
-    if (box->currentIndex() < 0)
+    const QString typed = box->currentText();
+    const QString shown = index.data(TDBGridModel::EditTextRole).toString();
+    QVariant chosen;
+    if (box->currentIndex() >= 0 && box->itemText(box->currentIndex()) == typed) {
+        chosen = box->currentData();
+    } else if (typed.trimmed().isEmpty()) {
+        chosen = QVariant(); // an emptied cell clears the field
+    } else if (const int entry = box->IndexOfText(typed); entry >= 0) {
+        chosen = box->itemData(entry);
+    } else {
+        // The cell's own value, shown though the list no longer offers it.
+        if (typed.trimmed().compare(shown.trimmed(), Qt::CaseInsensitive) == 0)
+            return;
+        refuseTyped(box, typed, shown);
         return;
-    const QVariant chosen = box->currentData();
+    }
     if (sameKey(chosen, index.data(Qt::EditRole)))
         return;
     model->setData(index, chosen, Qt::EditRole);
+}
+
+void TDBGridComboDelegate::refuseTyped(TDBGridComboBox *box, const QString &typed, const QString &shown) const
+{
+    // The editor shows the cell's value again first: the message takes the
+    // focus, and the commit that follows must find nothing to write.
+    {
+        const QSignalBlocker blocker(box);
+        box->setEditText(shown);
+    }
+    dialogs().MessageDlg(TypedValueNotListed(typed), TMsgDlgType::Warning, TMsgDlgButtons::OK);
 }
 
 // Lookup.
@@ -183,12 +320,13 @@ QWidget *TDBGridLookupDelegate::createEditor(QWidget *parent, const QStyleOption
         b.SetItems(model->LookupItems(*column), current);
         model->LookupListChanged(column->ListDataSet);
     };
-    // The list as the hook makes it for this row from the start: a closed box
-    // takes typed and arrow-key choices too, not only the dropped-down ones.
+    // The list as the hook makes it for this row from the start: a typed
+    // text is taken only when it names one of its entries.
     if (column_->OnBeforeDropDown) {
         guarded([&] { column_->OnBeforeDropDown(*column_); });
         model_->LookupListChanged(column_->ListDataSet);
     }
+    box->SetListCaption(column_->ListCaption);
     box->SetItems(model_->LookupItems(*column_), index.data(Qt::EditRole));
     commitOnChoice(box);
     return box;
@@ -196,9 +334,7 @@ QWidget *TDBGridLookupDelegate::createEditor(QWidget *parent, const QStyleOption
 
 void TDBGridLookupDelegate::setEditorData(QWidget *editor, const QModelIndex &index) const
 {
-    auto *box = static_cast<TDBGridComboBox *>(editor);
-    const QSignalBlocker blocker(box);
-    box->setCurrentIndex(box->IndexOfValue(index.data(Qt::EditRole)));
+    TDBGridComboDelegate::setEditorData(editor, index);
 }
 
 // Button edit.
@@ -284,6 +420,11 @@ void TDBGridButtonEditDelegate::setModelData(QWidget *editor, QAbstractItemModel
     if (text == index.data(TDBGridModel::EditTextRole).toString())
         return;
     model->setData(index, text, Qt::EditRole);
+}
+
+QString TypedValueNotListed(const QString &typed)
+{
+    return QStringLiteral("O valor \"%1\" não consta na lista.").arg(typed.trimmed());
 }
 
 TDBGridDelegate *CreateDBGridDelegate(TDBGridModel *model, TDBGridColumn *column, QObject *parent)

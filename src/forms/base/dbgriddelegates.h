@@ -11,6 +11,7 @@
 
 class QLineEdit;
 class QToolButton;
+class QWheelEvent;
 
 class TDBGridDelegate : public QStyledItemDelegate {
     Q_OBJECT
@@ -20,8 +21,12 @@ public:
     {
     }
     TDBGridColumn &Column() const { return *column_; }
+    // The current cell carries a frame, so the operator sees where typing goes.
+    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
 
 protected:
+    static void paintCurrentCellFrame(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index);
+
     TDBGridModel *model_;
     TDBGridColumn *column_;
 };
@@ -50,17 +55,29 @@ public:
                      const QModelIndex &index) override;
 };
 
-// A drop-down whose list runs a hook right before it opens.
+// A drop-down whose list runs a hook right before it opens. The text takes
+// typing, never completed to an entry; while the list is closed the moving
+// keys and the wheel belong to the grid, so a value is changed only by typing
+// or by picking from the open list.
 class TDBGridComboBox : public QComboBox {
     Q_OBJECT
 public:
-    using QComboBox::QComboBox;
+    explicit TDBGridComboBox(QWidget *parent = nullptr);
     std::function<void(TDBGridComboBox &)> OnBeforePopup;
     void showPopup() override;
     // Fills the list, keeping the selection on the entry with the same value.
     void SetItems(const QList<TDBGridComboItem> &items, const QVariant &current);
     // The index of the entry with this value, -1 when none.
     int IndexOfValue(const QVariant &value) const;
+    // The entry whose text is this text (letter case aside), -1 when none;
+    // the current entry first when several share the text.
+    int IndexOfText(const QString &text) const;
+    // A caption line over the entries of the open list; empty: none.
+    void SetListCaption(const QString &caption);
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+    void wheelEvent(QWheelEvent *event) override;
 };
 
 // Fixed items: shows their texts, stores their values.
@@ -75,6 +92,9 @@ public:
 protected:
     // A choice is committed as soon as it is made.
     void commitOnChoice(TDBGridComboBox *box) const;
+    // A typed text that names no entry: the cell keeps its value and the
+    // operator is told.
+    void refuseTyped(TDBGridComboBox *box, const QString &typed, const QString &shown) const;
 };
 
 // The rows of another data set: shows the list field, stores the key.
@@ -120,6 +140,9 @@ public:
     // column's handler; the editor then shows the field's value.
     void ButtonClicked(TDBGridButtonEdit *editor, const QPersistentModelIndex &index, int button) const;
 };
+
+// The message of a typed list value that names no entry.
+QString TypedValueNotListed(const QString &typed);
 
 // The delegate for a column's kind.
 TDBGridDelegate *CreateDBGridDelegate(TDBGridModel *model, TDBGridColumn *column, QObject *parent);

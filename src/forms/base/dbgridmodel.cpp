@@ -246,7 +246,7 @@ bool TDBGridModel::CellEditable(int row, int column) const
         return false;
     const bool editing = ds->State() == TDataSetState::dsEdit || ds->State() == TDataSetState::dsInsert;
     // Without AutoEdit only a row already being edited takes typing.
-    return source_->AutoEdit || (editing && row == ds->CurrentRow());
+    return source_->AutoEdit || c.EditsStoredRows || (editing && row == ds->CurrentRow());
 }
 
 TField &TDBGridModel::EditCell(int row, int column)

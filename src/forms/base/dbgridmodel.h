@@ -70,9 +70,15 @@ public:
     bool ShowUnlistedKey = false;
     // Runs just before the list opens (the screens reload the list there).
     std::function<void(TDBGridColumn &)> OnBeforeDropDown;
+    // Caption over the entries of a drop-down list; empty: no caption line.
+    QString ListCaption;
 
     // Button edit.
     int ButtonCount = 1;
+    // The cell opens its editor on any row, also without auto edit, so that
+    // its buttons can be pressed on stored rows; typing or a button puts the
+    // row into edit and the screen's save rules decide.
+    bool EditsStoredRows = false;
     std::function<void(TDBGridColumn &, int buttonIndex)> OnButtonClick;
 
     // A value entered in the cell, before it reaches the field; may change it

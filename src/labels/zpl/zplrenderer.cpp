@@ -37,6 +37,24 @@ const QSet<QString> &drawnCommands()
     return set;
 }
 
+// Commands that set up the printer or the job and change nothing in the
+// picture of one label (print quantity, speed, darkness, media and cutter
+// settings, comments, memory and status requests): taken without a word.
+const QSet<QString> &silentCommands()
+{
+    static const QSet<QString> set{
+        QStringLiteral("^PQ"), QStringLiteral("^PR"), QStringLiteral("^MD"), QStringLiteral("~SD"), QStringLiteral("^MM"),
+        QStringLiteral("^MN"), QStringLiteral("^MT"), QStringLiteral("^MF"), QStringLiteral("^MC"), QStringLiteral("^MP"),
+        QStringLiteral("^MW"), QStringLiteral("^FX"), QStringLiteral("^JU"), QStringLiteral("^JZ"), QStringLiteral("^JJ"),
+        QStringLiteral("^JT"), QStringLiteral("^JS"), QStringLiteral("^JW"), QStringLiteral("~JA"), QStringLiteral("~JC"),
+        QStringLiteral("~JL"), QStringLiteral("~JS"), QStringLiteral("~TA"), QStringLiteral("^KL"), QStringLiteral("^KP"),
+        QStringLiteral("^SZ"), QStringLiteral("~HS"), QStringLiteral("~HM"), QStringLiteral("~HI"), QStringLiteral("~HU"),
+        QStringLiteral("^HH"), QStringLiteral("^PF"), QStringLiteral("^PP"), QStringLiteral("~PP"), QStringLiteral("~PS"),
+        QStringLiteral("^XB"), QStringLiteral("^ID"), QStringLiteral("^IS"), QStringLiteral("^IL"), QStringLiteral("~RO"),
+        QStringLiteral("^PH"), QStringLiteral("~PH")};
+    return set;
+}
+
 // The scalable font of the preview: a condensed bold sans like the printers'
 // own, from the system's fonts; the default family when it is missing.
 QString fontFamily()
@@ -233,7 +251,7 @@ void Painter::run(const std::vector<ZplCommand> &commands)
 void Painter::command(const ZplCommand &c)
 {
     if (!drawnCommands().contains(c.code)) {
-        if (!result_.skipped.contains(c.code))
+        if (!silentCommands().contains(c.code) && !result_.skipped.contains(c.code))
             result_.skipped << c.code;
         return;
     }

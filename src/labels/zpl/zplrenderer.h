@@ -1,8 +1,10 @@
 #pragma once
 // A picture of a ZPL label without a printer: the label text is read into
 // commands and painted onto an image at the printer's resolution. Only the
-// commands our label layouts use are drawn; any other command is skipped and
-// listed, so a preview never fails on a layout it does not fully know.
+// commands our label layouts use are drawn; commands that set up the printer
+// or the job (quantity, speed, darkness, media) change nothing in the picture
+// and are taken silently; any other command is skipped and listed, so a
+// preview never fails on a layout it does not fully know.
 // Text is drawn with the system's fonts: a GUI application object must exist.
 #include "labels/zpl/zplgraphics.h"
 
@@ -27,7 +29,7 @@ std::vector<ZplCommand> parseZpl(const QString &text);
 
 struct RenderResult {
     QImage image;        // null when nothing could be drawn
-    QStringList skipped; // commands outside the drawn set, each once, in order of appearance
+    QStringList skipped; // commands that would change the picture and were not drawn, each once, in order
     QStringList errors;  // what was wrong with the text and how it was drawn anyway
     bool clamped = false; // the label was larger than a picture may be and was cut
 };

@@ -130,7 +130,7 @@ TEST_P(SampleLabelTest, DrawsTheCarcassLabelWhereTheLayoutPutsItsFields)
     const RenderResult r = renderer.render(label);
     ASSERT_FALSE(r.image.isNull());
     EXPECT_TRUE(r.errors.isEmpty()) << r.errors.join(u'\n').toStdString();
-    EXPECT_EQ(r.skipped, QStringList{QStringLiteral("^PQ")});
+    EXPECT_EQ(r.skipped, QStringList()) << "the print quantity changes nothing in the picture";
     EXPECT_EQ(r.image.size(), QSize(d(800), d(800)));
     EXPECT_EQ(r.image.dotsPerMeterX(), qRound(dpi / 0.0254));
 
@@ -379,12 +379,16 @@ TEST_F(ZplRendererTest, DownloadedGraphicsDecodeWithAndWithoutCompression)
 
 // ------------------------------------------------------------------ what is not drawn
 
+// Job and printer settings (quantity, speed, darkness, media, comments) change
+// nothing in the picture and are taken silently; commands that would change
+// it and are not drawn are listed, each once.
 TEST_F(ZplRendererTest, CommandsOutsideTheDrawnSetAreListedOnceAndSkipped)
 {
     const RenderResult r = ZplRenderer(203).render(
-        QStringLiteral("^XA^MMT^FO10,10^A0N,30,30^FDBOI^FS^FX comentário^PQ2^MMT^ADN,18,10^FO10,60^FDVACA^FS^XZ"));
+        QStringLiteral("^XA^MMT^PR4^MD10~SD15^FO10,10^A0N,30,30^FDBOI^FS^FX comentário^PQ2^MMT^PMY^ADN,18,10^FO10,60"
+                       "^FDVACA^FS^POI^PMY^XZ"));
     ASSERT_FALSE(r.image.isNull());
-    EXPECT_EQ(r.skipped, (QStringList{QStringLiteral("^MM"), QStringLiteral("^FX"), QStringLiteral("^PQ"), QStringLiteral("^AD")}));
+    EXPECT_EQ(r.skipped, (QStringList{QStringLiteral("^PM"), QStringLiteral("^AD"), QStringLiteral("^PO")}));
     EXPECT_TRUE(r.errors.isEmpty());
     EXPECT_FALSE(inkBounds(r.image, QRect(0, 0, 200, 50)).isNull());
     EXPECT_FALSE(inkBounds(r.image, QRect(0, 55, 200, 50)).isNull()); // drawn in the default font

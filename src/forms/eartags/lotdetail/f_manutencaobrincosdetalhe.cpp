@@ -104,8 +104,14 @@ TF_ManutencaoBrincosDetalhe::TF_ManutencaoBrincosDetalhe(LotContext &context, QW
 
     connectGuarded(PageControl1, &QTabWidget::currentChanged, this, &TF_ManutencaoBrincosDetalhe::PageControl1Change);
 
-    // Client area 990 x 615 under the strip; the width follows the rights on show.
+    // Client area 990 x 615 under the strip; the width follows the rights on
+    // show. A big lot needs room: the window resizes and maximizes, and the
+    // registration grid and the tabs grow with it.
     resize(990, 615 + Panel_ToolBar->sizeHint().height());
+    setWindowFlag(Qt::MSWindowsFixedSizeDialogHint, false);
+    setWindowFlag(Qt::WindowMaximizeButtonHint, true);
+    setWindowFlag(Qt::WindowMinimizeButtonHint, true);
+    setSizeGripEnabled(true);
     wireMoveAndOccurrenceButtons();
     wireAnomalyButtons();
     wireGrfButton();
@@ -222,11 +228,13 @@ void TF_ManutencaoBrincosDetalhe::buildRegistrationGrid(QWidget *parent)
     grdTipificacaoA->ListDataSet = &CDS_Tipificacao;
     grdTipificacaoA->KeyField = QStringLiteral("ID_TIPIFICACAO_GADO");
     grdTipificacaoA->ListField = QStringLiteral("DESCRICAO_TIPIFICACAO");
+    grdTipificacaoA->ListCaption = QString::fromUtf8("Descrição");
     grdTipificacaoA->ImmediatePost = true;
     grdTipificacaoB = column(cxGridGTA, "ID_TIPIFICACAO_B", "Destino Banda B", 140, TDBGridColumnKind::Lookup);
     grdTipificacaoB->ListDataSet = &CDS_TipificacaoB;
     grdTipificacaoB->KeyField = QStringLiteral("ID_TIPIFICACAO_GADO");
     grdTipificacaoB->ListField = QStringLiteral("DESCRICAO_TIPIFICACAO");
+    grdTipificacaoB->ListCaption = QString::fromUtf8("Descrição");
     grdTipificacaoB->ImmediatePost = true;
     DTVGtaSITUACAO = column(cxGridGTA, "SITUACAO", "Situação", 91);
     DTVGtaSITUACAO->ReadOnly = true;
@@ -239,10 +247,12 @@ void TF_ManutencaoBrincosDetalhe::buildRegistrationGrid(QWidget *parent)
     DTVGtaColumn2->ListDataSet = &cdsIdade;
     DTVGtaColumn2->KeyField = QStringLiteral("ID_IDADE");
     DTVGtaColumn2->ListField = QStringLiteral("DESCRICAO");
+    DTVGtaColumn2->ListCaption = QString::fromUtf8("Descrição");
     DTVGtaID_RACA = column(cxGridGTA, "ID_RACA", "Raça", 107, TDBGridColumnKind::Lookup);
     DTVGtaID_RACA->ListDataSet = &CDS_Raca;
     DTVGtaID_RACA->KeyField = QStringLiteral("ID_RACA");
     DTVGtaID_RACA->ListField = QStringLiteral("DESCRICAO");
+    DTVGtaID_RACA->ListCaption = QString::fromUtf8("Descrição");
     DTVGtaCRACHA = &cxGridGTA->AddColumn(QStringLiteral("CRACHA"));
     DTVGtaCRACHA->Visible = false;
     // On a narrower form the descriptions give way, never the numbers.
@@ -292,7 +302,7 @@ void TF_ManutencaoBrincosDetalhe::buildTabs(QWidget *parent)
     cxGrid1DBTableView1PontoControle->ListDataSet = &cdsPontoControle;
     cxGrid1DBTableView1PontoControle->KeyField = QStringLiteral("PONTO_CONTROLE");
     cxGrid1DBTableView1PontoControle->ListField = QStringLiteral("DESCRICAO");
-    cxGrid1DBTableView1PontoControle->ImmediatePost = true;
+    cxGrid1DBTableView1PontoControle->ListCaption = QString::fromUtf8("Descrição");
     grdBanda = column(cxGrid1, "BANDA", "Banda", 60, TDBGridColumnKind::Combo);
     grdBanda->Items = {{QStringLiteral("AB"), QStringLiteral("AB")},
                        {QStringLiteral("A"), QStringLiteral("A")},
@@ -300,6 +310,8 @@ void TF_ManutencaoBrincosDetalhe::buildTabs(QWidget *parent)
     cxGrid1DBTableView1Column1 =
         column(cxGrid1, "MOTIVO_DESCLASSIFICACAO", "Motivo Desclassificação", 220, TDBGridColumnKind::ButtonEdit);
     cxGrid1DBTableView1Column1->UpperCase = true;
+    // Its search button is reachable on stored rows too; the save refuses changing them.
+    cxGrid1DBTableView1Column1->EditsStoredRows = true;
     cxGrid1DBTableView1Column2 = column(cxGrid1, "RESULTADO_CLASSIFICACAO", "Resultado Desclassificação", 180);
     cxGrid1DBTableView1Column2->ReadOnly = true;
     cxGrid1DBTableView1Column3 = column(cxGrid1, "PROCEDENCIA", "Procedência", 220);
@@ -339,6 +351,7 @@ void TF_ManutencaoBrincosDetalhe::buildTabs(QWidget *parent)
     ocorrencia->ListDataSet = &cds_Ocorrencia;
     ocorrencia->KeyField = QStringLiteral("ID_OCORRENCIA_QUALIDADE");
     ocorrencia->ListField = QStringLiteral("CODIGO");
+    ocorrencia->ListCaption = QString::fromUtf8("Código");
     cxGridOcorrenciaQualidade->UpdateColumns();
     cxGridOcorrenciaQualidade->SetFitColumns(true);
     occurrenceLayout->addWidget(cxGridOcorrenciaQualidade, 1);
@@ -436,7 +449,8 @@ void TF_ManutencaoBrincosDetalhe::applyRights()
     cxGrid1->SetReadOnly(!permitido);
     cbEtiquetas->Visible = permitido;
     cxGridGTA->UpdateColumns();
-    setFixedWidth(permitido ? 1000 : 910);
+    // The default width follows the rights; the operator may still resize or maximize.
+    resize(permitido ? 1000 : 910, height());
     b_AdiantaSeq->setVisible(permitido && context_.mayReorganize());
     b_RetardaSeq->setVisible(permitido && context_.mayReorganize());
     for (QToolButton *b : {b_Imprime, b_adicionaAnomalia, b_excluiAnomalia, SpeedButton1})
@@ -580,12 +594,15 @@ void TF_ManutencaoBrincosDetalhe::cds_BrincosAfterInsert(TDataSet &DataSet)
 }
 
 void TF_ManutencaoBrincosDetalhe::cds_BrincosReconcileError(ClientDataSet &DataSet, const EUpdateError &E,
-                                                            TUpdateKind UpdateKind, TReconcileAction &Action)
+                                                            TUpdateKind, TReconcileAction &Action)
 {
-    Action = TrataErroReconciliacao(&DataSet, UpdateKind, E);
-    if (Action != TReconcileAction::raAbort)
-        return;
+    // No choice is offered: a row the database refused (changed or deleted
+    // at another station) must never show a change it does not hold.
+    Action = TReconcileAction::raAbort;
+    const QVariant refused = DataSet.FieldByName(QStringLiteral("ID_REGISTRO_ABATE")).Value();
     DataSet.CancelUpdates();
+    // The refused row is the one read again, also a deletion just put back.
+    DataSet.Locate(QStringLiteral("ID_REGISTRO_ABATE"), refused);
     DataSet.RefreshRecord();
     throw EDatabaseError(E.Message());
 }
@@ -647,6 +664,14 @@ bool TF_ManutencaoBrincosDetalhe::FormCloseQuery()
     default:
         return false;
     }
+}
+
+void TF_ManutencaoBrincosDetalhe::showEvent(QShowEvent *event)
+{
+    TCF_Single_Form7::showEvent(event);
+    // The base screens keep the size they open with; a lot needs room.
+    setMinimumSize(640, 400);
+    setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
 }
 
 void TF_ManutencaoBrincosDetalhe::closeEvent(QCloseEvent *event)

@@ -158,9 +158,8 @@ public:
     void cds_BrincosBeforePost(TDataSet &DataSet);
     void cds_BrincosAfterPost(TDataSet &DataSet);
     void cds_BrincosAfterInsert(TDataSet &DataSet);
-    // A row the database refuses goes to the update-conflict dialog; closed
-    // without a choice, every pending change is dropped, the row read again
-    // and the database's message raised.
+    // A row the database refuses: every pending change is dropped, the row
+    // read again and the database's message raised.
     void cds_BrincosReconcileError(ClientDataSet &DataSet, const EUpdateError &E, TUpdateKind UpdateKind,
                                    TReconcileAction &Action);
     // The registrations again at the remembered one (unless labels are being
@@ -247,7 +246,9 @@ public:
     // post was refused or its write did not happen.
     bool postPendingRegistration();
     void occurrenceLoopStarts(const char *text);
-    void occurrenceLoopStep();
+    // One grid row of a copy or removal loop done: the gauge steps and the
+    // screen repaints.
+    void progressStep();
     void occurrenceLoopEnds(double backTo);
     void copyOccurrenceToMarked();
     void deleteOccurrenceFromMarked();
@@ -276,6 +277,8 @@ protected:
     void FormCreate() override;
     void FormShow() override;
     void closeEvent(QCloseEvent *event) override;
+    // Unlike the other screens, this one may be resized and maximized.
+    void showEvent(QShowEvent *event) override;
 
 private:
     void buildHeader(QWidget *parent);

@@ -9,6 +9,7 @@
 #include "forms/base/guard.h"
 #include "forms/base/pesquisaglobal_vp.h"
 #include "forms/base/vppesquisa.h"
+#include "forms/eartags/lotdetail/occurrencerules.h"
 
 #include <QCoreApplication>
 #include <QLabel>
@@ -152,6 +153,9 @@ void TF_ManutencaoBrincosDetalhe::b_adicionaAnomaliaClick()
     if (pending(cds_HistoricoAnomalia))
         cds_HistoricoAnomalia.Post();
     cds_HistoricoAnomalia.Append();
+    // The operator types into the new row at once (unless the copy question discarded it).
+    if (cds_HistoricoAnomalia.State() == TDataSetState::dsInsert)
+        cxGrid1->EditFirstCell();
 }
 
 void TF_ManutencaoBrincosDetalhe::cds_HistoricoAnomaliaAfterInsert(TDataSet &DataSet)
@@ -258,7 +262,8 @@ void TF_ManutencaoBrincosDetalhe::copiaAnomaliaParaMarcados()
     const double lembrado = number(cds_Brincos.FieldByName(kIdRegistro).Value());
     const QList<MarkedRegistration> marked = registrosMarcados();
     const TMotivoDesclassificacao copia = *MotivoDesclassificacao;
-    QStringList erros;
+    // Reported as the occurrence copy reports its failures.
+    lotdetail::CopyFailures erros;
     startAnomalyProgress(QStringLiteral("Gerando Anomalias"));
     const auto closing = [&] {
         cds_Brincos.Locate(kIdRegistro, lembrado);
@@ -266,9 +271,14 @@ void TF_ManutencaoBrincosDetalhe::copiaAnomaliaParaMarcados()
         closeAnomalyProgress();
         vInserindoEmMultiplosRegistrosAnomalias = false;
     };
+    const int rows = cxGridGTA->DisplayRowCount();
+    auto next = marked.cbegin();
     try {
-        for (const MarkedRegistration &m : marked) {
-            Gauge1->setValue(m.displayRow);
+        // Every grid row steps the gauge, marked or not.
+        for (int row = 0; row < rows; progressStep(), ++row) {
+            if (next == marked.cend() || next->displayRow != row)
+                continue;
+            const MarkedRegistration &m = *next++;
             cds_Brincos.Locate(kIdRegistro, m.id);
             vInserindoVariasAnomalia = true;
             try {
@@ -288,7 +298,7 @@ void TF_ManutencaoBrincosDetalhe::copiaAnomaliaParaMarcados()
             } catch (const EAbort &) {
                 // A refused copy: its message, if any, was shown.
             } catch (...) {
-                erros << QStringLiteral("Seq. %1: %2").arg(m.sequencia, currentExceptionMessage());
+                erros.Add(m.sequencia, currentExceptionMessage());
                 if (pending(cds_HistoricoAnomalia))
                     cds_HistoricoAnomalia.Cancel();
                 cds_HistoricoAnomalia.CancelUpdates();
@@ -296,7 +306,6 @@ void TF_ManutencaoBrincosDetalhe::copiaAnomaliaParaMarcados()
                     cds_Brincos.Cancel();
             }
             vInserindoVariasAnomalia = false;
-            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
         }
     } catch (...) {
         vInserindoVariasAnomalia = false;
@@ -304,9 +313,8 @@ void TF_ManutencaoBrincosDetalhe::copiaAnomaliaParaMarcados()
         throw;
     }
     closing();
-    if (!erros.isEmpty())
-        dialogs().MessageDlg(QStringLiteral("Erro:") + erros.join(QLatin1Char('\n')), TMsgDlgType::Error,
-                             TMsgDlgButtons::OK);
+    if (!erros.Empty())
+        dialogs().MessageDlg(erros.Text(), TMsgDlgType::Error, TMsgDlgButtons::OK);
 }
 
 void TF_ManutencaoBrincosDetalhe::cds_HistoricoAnomaliaAfterCancel(TDataSet &)
@@ -496,15 +504,18 @@ void TF_ManutencaoBrincosDetalhe::excluiAnomaliaDosMarcados()
     MotivoDesclassificacao->SIGLA = hasRow ? cds_HistoricoAnomalia.FieldByName(kMotivo).AsString() : QString();
     const QList<MarkedRegistration> marked = registrosMarcados();
     startAnomalyProgress(QStringLiteral("Apagando Anomalias"));
+    const int rows = cxGridGTA->DisplayRowCount();
+    auto next = marked.cbegin();
     try {
-        for (const MarkedRegistration &m : marked) {
-            Gauge1->setValue(m.displayRow);
+        for (int row = 0; row < rows; progressStep(), ++row) {
+            if (next == marked.cend() || next->displayRow != row)
+                continue;
+            const MarkedRegistration &m = *next++;
             cds_Brincos.Locate(kIdRegistro, m.id);
             if (cds_HistoricoAnomalia.Locate(kMotivo, MotivoDesclassificacao->SIGLA)) {
                 ExcluiAnomaliaAtual();
                 id_registro_abate = m.id;
             }
-            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
         }
     } catch (...) {
         closing();
