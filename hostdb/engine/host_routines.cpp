@@ -417,8 +417,29 @@ void classificaBanda(Session &s, const QVariant &id, const QString &banda, const
     }
 }
 
-// pH is read per half, so the check is per half whatever the company's classification mode.
-// Band code 1 = half A, 2 = half B, 0 or none = both.
+// True when the registration's company classifies each half apart (UTILIZA_DESCLASSIFICACAO_BANDA = 1);
+// otherwise the whole carcass carries one classification, band "AB".
+bool perHalf(Session &s, const QVariant &registro)
+{
+    return Sql(s).bind("ID", registro).value(QStringLiteral(
+               "SELECT P.UTILIZA_DESCLASSIFICACAO_BANDA FROM VORPA_PEC.REGISTRO_ABATE R, VORPA_PEC.PARAMETROS P "
+               " WHERE P.CODIGO_EMPRESA = R.CODIGO_EMPRESA AND R.ID_REGISTRO_ABATE = :ID")).toInt() == 1;
+}
+
+// The higher of the two readings; NULL when neither half was read.
+QVariant highestReading(const QVariant &a, const QVariant &b)
+{
+    if (isNull(a))
+        return b;
+    if (isNull(b))
+        return a;
+    return a.toDouble() >= b.toDouble() ? a : b;
+}
+
+// A company that classifies per half judges each half by its own reading (band code 1 = half A,
+// 2 = half B, 0 or none = both). A whole-carcass company judges the carcass once, band "AB",
+// by its highest reading, whatever the code: a per-half row there would stand beside the
+// carcass's own "AB" one.
 QVariant classificaPh(Session &s, const QVariantList &a)
 {
     const QVariant id = number(a.value(0));
@@ -426,6 +447,10 @@ QVariant classificaPh(Session &s, const QVariantList &a)
         "SELECT PH_A, PH_B FROM VORPA_PEC.REGISTRO_ABATE WHERE ID_REGISTRO_ABATE = :ID"));
     if (reg.empty())
         return {};
+    if (!perHalf(s, id)) {
+        classificaBanda(s, id, QStringLiteral("AB"), highestReading(reg[0][0], reg[0][1]), QStringLiteral("PROCEDENCIA_PH"));
+        return {};
+    }
     const int code = isNull(a.value(1)) ? 0 : number(a.value(1)).toInt();
     if (code != 2)
         classificaBanda(s, id, QStringLiteral("A"), reg[0][0], QStringLiteral("PROCEDENCIA_PH"));

@@ -379,6 +379,8 @@ protected:
         exec("UPDATE VORPA_PEC.REGISTRO_ABATE SET ID_DIA = 500, NUMERO_BRINCO = '105000000000001' WHERE ID_REGISTRO_ABATE = 1");
         exec("INSERT INTO VORPA_PEC.DESTINO_ABATE_MOTIVO (ID_DESTINO_ABATE, MOTIVO_DESCLASSIFICACAO, DESCLASSIFICA, RESULTADO_CLASSIFICACAO) "
              "VALUES (1, 'PH', 1, 'NE')");
+        // Company 1 classifies each half apart.
+        exec("INSERT INTO VORPA_PEC.PARAMETROS (CODIGO_EMPRESA, UTILIZA_DESCLASSIFICACAO_BANDA) VALUES (1, 1)");
     }
     // Anomalies of a registration as "motive/point/band/manual/result".
     QString anomalias(int registro)
@@ -597,6 +599,60 @@ TEST_F(RoutinesClassificationTest, PhBackInRangeRemovesOnlyTheAutomaticAnomaly)
     EXPECT_TRUE(campo(1, "PROCEDENCIA_PH").isNull());
     EXPECT_EQ(anomalias(2), QStringLiteral("DFD/PH/A/1/NE"));
     EXPECT_EQ(campo(2, "PROCEDENCIA_PH"), QVariant(qlonglong(kComum)));
+}
+
+// A whole-carcass company records one pH anomaly for the carcass, band "AB", never one per half
+// beside it; a company without parameters classifies the whole carcass too.
+TEST_F(RoutinesClassificationTest, PhOfAWholeCarcassCompanyIsJudgedOnceForTheCarcass)
+{
+    lote(30, 1, kPremium, 2);
+    registro(3, 30, 1, 2);
+    lote(40, 1, kPremium, 3);
+    registro(4, 40, 1, 3);
+    exec("INSERT INTO VORPA_PEC.PARAMETROS (CODIGO_EMPRESA, UTILIZA_DESCLASSIFICACAO_BANDA) VALUES (2, 0)");
+    struct Case {
+        const char *name;
+        int registro;
+        QVariant phA, phB;
+        QVariant banda; // NULL: the one-argument call after a save
+        const char *anomalias;
+        QVariant procedencia;
+    } cases[] = {
+        {"half A read above the limit", 3, 6.2, {}, {}, "PH/PH/AB/0/NE", qlonglong(kComum)},
+        {"the higher reading counts", 3, 5.0, 6.3, {}, "PH/PH/AB/0/NE", qlonglong(kComum)},
+        {"band code 1", 3, 5.0, 6.3, 1.0, "PH/PH/AB/0/NE", qlonglong(kComum)},
+        {"band code 2", 3, 6.3, {}, 2.0, "PH/PH/AB/0/NE", qlonglong(kComum)},
+        {"at the limit", 3, 5.8, 5.8, {}, "", {}},
+        {"no reading", 3, {}, {}, {}, "", {}},
+        {"company without parameters", 4, 6.2, {}, {}, "PH/PH/AB/0/NE", qlonglong(kComum)},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        exec("DELETE FROM VORPA_PEC.HISTORICO_ANOMALIA");
+        exec("UPDATE VORPA_PEC.REGISTRO_ABATE SET PH_A = :A, PH_B = :B, PROCEDENCIA_PH = NULL, PROCEDENCIA_PH_B = NULL WHERE ID_REGISTRO_ABATE = :ID",
+             named({{"A", c.phA}, {"B", c.phB}, {"ID", c.registro}}));
+        if (c.banda.isValid())
+            exec(kClassificaPhBanda, named({{"p_id_registro_abate", c.registro}, {"banda", c.banda}}));
+        else
+            exec(kClassificaPh, named({{"id_registro_abate", c.registro}}));
+        EXPECT_EQ(anomalias(c.registro), QString::fromLatin1(c.anomalias));
+        EXPECT_EQ(campo(c.registro, "PROCEDENCIA_PH"), c.procedencia);
+        EXPECT_TRUE(campo(c.registro, "PROCEDENCIA_PH_B").isNull());
+    }
+
+    // The carcass's anomaly already recorded stays the only one, however often a save applies it;
+    // back in range it goes with its destination.
+    exec("DELETE FROM VORPA_PEC.HISTORICO_ANOMALIA");
+    exec("UPDATE VORPA_PEC.REGISTRO_ABATE SET PH_A = 6.1, PH_B = NULL WHERE ID_REGISTRO_ABATE = 3");
+    exec("INSERT INTO VORPA_PEC.HISTORICO_ANOMALIA (ID_HISTORICO_ANOMALIA, ID_REGISTRO_ABATE, MOTIVO_DESCLASSIFICACAO, RESULTADO_CLASSIFICACAO, "
+         "PONTO_CONTROLE, BANDA, MANUAL) VALUES (901, 3, 'PH', 'NE', 'PH', 'AB', 0)");
+    for (int i = 0; i < 3; ++i)
+        exec(kClassificaPh, named({{"id_registro_abate", 3.0}}));
+    EXPECT_EQ(anomalias(3), QStringLiteral("PH/PH/AB/0/NE"));
+    exec("UPDATE VORPA_PEC.REGISTRO_ABATE SET PH_A = 5.6 WHERE ID_REGISTRO_ABATE = 3");
+    exec(kClassificaPh, named({{"id_registro_abate", 3.0}}));
+    EXPECT_EQ(anomalias(3), QString());
+    EXPECT_TRUE(campo(3, "PROCEDENCIA_PH").isNull());
 }
 
 // ------------------------------------------------------------ labels
