@@ -249,6 +249,8 @@ void TF_ManutencaoBrincos::Main_CDSAfterOpen(TDataSet &DataSet)
     if (!Q_VerificaAbate.IsEmpty()) {
         b_Reorganizar->setVisible(false);
         b_DesfazerReorganizacao->setVisible(false);
+        if (refreshingForAbove_)
+            return;
         dialogs().MessageDlg(QStringLiteral("Ainda não terminou o abate dos animais rastreados nesta data (") +
                                  FormatDate(QStringLiteral("dd/mm/yyyy"), data.date()) + QStringLiteral(") !"),
                              TMsgDlgType::Warning, TMsgDlgButtons::OK);
@@ -257,6 +259,16 @@ void TF_ManutencaoBrincos::Main_CDSAfterOpen(TDataSet &DataSet)
     const bool reorganiza = Permitido && mayReorganize();
     b_Reorganizar->setVisible(reorganiza);
     b_DesfazerReorganizacao->setVisible(reorganiza);
+}
+
+void TF_ManutencaoBrincos::refreshLots()
+{
+    refreshingForAbove_ = true;
+    struct Reset {
+        bool &flag;
+        ~Reset() { flag = false; }
+    } reset{refreshingForAbove_};
+    LotContext::refreshLots();
 }
 
 void TF_ManutencaoBrincos::dayOperation(TQuery &block, const QString &question, const QString &success)

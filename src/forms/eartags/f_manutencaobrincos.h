@@ -61,6 +61,10 @@ public:
     bool mayView() const override { return Permitido; }
     bool mayReorganize() const override;
     bool mayPrintLabels() const override;
+    // The same company and date again for a screen above: the buttons follow
+    // the day's state, but the operator is not told again what the load the
+    // operator asked for has already said.
+    void refreshLots() override;
 
 protected:
     void FormCreate() override;
@@ -72,6 +76,8 @@ private:
     void dayOperation(TQuery &block, const QString &question, const QString &success);
     // A permission column of the user's row; 0 before the rights are read.
     int permission(const char *column) const;
+    // A screen above is reading the lots again.
+    bool refreshingForAbove_ = false;
 };
 
 // The newest browser while it exists.

@@ -9,10 +9,12 @@
 #include "forms/eartags/lotcontext.h"
 #include "forms/eartags/lotdetail/occurrencerules.h"
 
+#include <QCoreApplication>
 #include <QLabel>
 #include <QPair>
 #include <algorithm>
 #include <QProgressBar>
+#include <QShortcut>
 
 using lotdetail::CopyFailures;
 using lotdetail::OccurrenceRules;
@@ -54,6 +56,13 @@ void TF_ManutencaoBrincosDetalhe::wireMoveAndOccurrenceButtons()
     connectGuarded(b_AdiantaSeq, &QToolButton::clicked, this, &Self::b_AdiantaSeqClick);
     connectGuarded(b_RetardaSeq, &QToolButton::clicked, this, &Self::b_RetardaSeqClick);
     connectGuarded(b_Exclui, &QToolButton::clicked, this, &Self::b_ExcluiClick);
+    // The grid's own deleting key: the same question and refusals as the
+    // button, and the same right (checked by the handler). A cell editor
+    // keeps the key for its text.
+    auto *deleteKey = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Delete), cxGridGTA);
+    deleteKey->setObjectName(QStringLiteral("cxGridGTADeleteKey"));
+    deleteKey->setContext(Qt::WidgetWithChildrenShortcut);
+    connectGuarded(deleteKey, &QShortcut::activated, this, &Self::b_ExcluiClick);
     connectGuarded(btnInserirOcorrencias, &QToolButton::clicked, this, &Self::btnInserirOcorrenciasClick);
     connectGuarded(btnSalvarOcorrencia, &QToolButton::clicked, this, &Self::btnSalvarOcorrenciaClick);
     connectGuarded(btnExcluirOcorrencias, &QToolButton::clicked, this, &Self::btnExcluirOcorrenciasClick);
@@ -98,9 +107,8 @@ bool TF_ManutencaoBrincosDetalhe::postPendingRegistration()
     if (!registrations.Editing())
         return true;
     const bool relevant = RegistroFoiAlterado(cds_Brincos);
-    // A refusal aborts here, a failing write raises its error.
+    // A refusal aborts here, a failing write or a conflict raises its error.
     cds_Brincos.Post();
-    // Skipped in the conflict dialog: the change is still unwritten.
     return !relevant || cds_Brincos.UpdateStatus() == TUpdateStatus::usUnmodified;
 }
 
@@ -118,7 +126,6 @@ void TF_ManutencaoBrincosDetalhe::moveSequence(SequenceMove move)
     cds_Brincos.Close();
     cds_Brincos.Open();
     cds_Brincos.Locate(QStringLiteral("ID_REGISTRO_ABATE"), id);
-    context_.refreshLots();
 }
 
 // ------------------------------------------------------------ removal from the lot
@@ -141,8 +148,6 @@ void TF_ManutencaoBrincosDetalhe::b_ExcluiClick()
         if (cds_OcorrenciaQualidade.Active())
             occurrences.RecarregaOcorrencias(0);
     }
-    // The lot's totals changed.
-    context_.refreshLots();
 }
 
 void TF_ManutencaoBrincosDetalhe::cds_BrincosBeforeDelete(TDataSet &DataSet)
@@ -156,7 +161,7 @@ void TF_ManutencaoBrincosDetalhe::cds_BrincosBeforeDelete(TDataSet &DataSet)
 
 void TF_ManutencaoBrincosDetalhe::cds_BrincosAfterDelete(TDataSet &)
 {
-    // A refusal goes through the conflict dialog, which restores the row.
+    // A refusal restores the row and raises the database's message.
     cds_Brincos.ApplyUpdates(0);
 }
 
@@ -243,11 +248,13 @@ void TF_ManutencaoBrincosDetalhe::occurrenceLoopStarts(const char *text)
     cds_Brincos.DisableControls();
 }
 
-void TF_ManutencaoBrincosDetalhe::occurrenceLoopStep()
+void TF_ManutencaoBrincosDetalhe::progressStep()
 {
     Gauge1->setValue(Gauge1->value() + 1);
     lblEtiquetas->repaint();
     Gauge1->repaint();
+    // The rest of the screen too, without taking the operator's input.
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 }
 
 void TF_ManutencaoBrincosDetalhe::occurrenceLoopEnds(double backTo)
@@ -314,7 +321,7 @@ void TF_ManutencaoBrincosDetalhe::copyOccurrenceToMarked()
                     list.CancelUpdates();
                 vInserindoVariasAnomalia = false;
             }
-            occurrenceLoopStep();
+            progressStep();
         }
     } catch (...) {
         vInserindoVariasAnomalia = false;
@@ -331,8 +338,9 @@ void TF_ManutencaoBrincosDetalhe::copyOccurrenceToMarked()
 void TF_ManutencaoBrincosDetalhe::btnExcluirOcorrenciasClick()
 {
     ClientDataSet &list = cds_OcorrenciaQualidade;
-    if (!list.Active() || list.IsEmpty())
+    if (!list.Active())
         return;
+    // Asked also over an empty list: the deletion then says there is nothing to delete.
     if (markedRegistrations().size() < 2) {
         if (!yes(OccurrenceRules::kExcluirOcorrencia))
             return;
@@ -361,7 +369,7 @@ void TF_ManutencaoBrincosDetalhe::deleteOccurrenceFromMarked()
                 list.Delete();
                 RecarregaOcorrencias();
             }
-            occurrenceLoopStep();
+            progressStep();
         }
     } catch (...) {
         occurrenceLoopEnds(backTo);

@@ -56,6 +56,40 @@ private:
     QProgressBar *gauge_;
 };
 
+// After a run that stopped, the registrations again as stored, with the
+// operator's marks and current row kept: the rows printed before the error
+// show as printed, so a retry is not taken for a first printing.
+void showStoredPrintState(TF_ManutencaoBrincosDetalhe &form)
+{
+    ClientDataSet &cds = form.cds_Brincos;
+    if (!cds.Active())
+        return;
+    const QString key = QStringLiteral("ID_REGISTRO_ABATE");
+    const int keyIndex = cds.FieldByName(key).Index();
+    const int markIndex = cds.FieldByName(kEtiqueta).Index();
+    QList<QVariant> marks;
+    for (int row = 0; row < cds.RecordCount(); ++row)
+        if (cds.RowValue(row, markIndex).toInt() == 1)
+            marks << cds.RowValue(row, keyIndex);
+    const qint64 current = form.registrations.CurrentKey();
+    form.p_MarcouEtiqueta = false;
+    form.RecarregaAnomalias();
+    // The marks are the screen's own: put back in memory, as marking does.
+    form.p_MarcouEtiqueta = true;
+    struct Reset {
+        bool &flag;
+        ~Reset() { flag = false; }
+    } reset{form.p_MarcouEtiqueta};
+    for (const QVariant &id : std::as_const(marks)) {
+        if (!cds.Locate(key, id))
+            continue;
+        cds.Edit();
+        cds.FieldByName(kEtiqueta).SetValue(1);
+        cds.Post();
+    }
+    cds.Locate(key, double(current));
+}
+
 } // namespace
 
 void TF_ManutencaoBrincosDetalhe::wirePrintingButtons()
@@ -171,13 +205,21 @@ void TF_ManutencaoBrincosDetalhe::b_ImprimeClick()
         marked.append({cxGridGTA->DisplayText(row, kCracha), cxGridGTA->RowValue(row, QStringLiteral("ID_CARCACA_PESAGEM")),
                        cxGridGTA->RowValue(row, QStringLiteral("IMPRIMIU"))});
     }
-    {
+    try {
         // A printer that cannot print stops the run before its first label.
         std::optional<labels::PrinterRun> run;
         if (!marked.isEmpty())
             run.emplace(porta);
         for (const Marked &m : std::as_const(marked))
             GeraEtiquetas(m.cracha, m.idCarcacaPesagem, m.imprimiu);
+    } catch (...) {
+        // The error is what the operator must read; a grid that cannot be
+        // read again now stays as it was.
+        try {
+            showStoredPrintState(*this);
+        } catch (...) {
+        }
+        throw;
     }
 
     if (marked.isEmpty()) {
