@@ -7,7 +7,9 @@
 
 #include <cups/cups.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <utility>
 #include <cstring>
 #include <fcntl.h>
@@ -197,16 +199,56 @@ public:
             throw EPortError(EPortError::Step::Write, systemError(error));
     }
 
+    // A printer that drops the job resets the connection, often after it took the bytes; only
+    // its own orderly close (or silence) tells that the label was kept. So the write side is shut
+    // and the printer's answer awaited briefly: a reset fails the label.
     void close() override
     {
         const int fd = fd_;
         fd_ = -1;
-        ::shutdown(fd, SHUT_WR);
-        if (::close(fd) != 0 && errno != EINTR)
-            throw EPortError(EPortError::Step::Close, systemError(errno));
+        int error = 0;
+        if (::shutdown(fd, SHUT_WR) != 0)
+            error = errno;
+        else
+            error = awaitPrinterClose(fd);
+        if (::close(fd) != 0 && errno != EINTR && error == 0)
+            error = errno;
+        if (error != 0)
+            throw EPortError(EPortError::Step::Close, systemError(error));
     }
 
 private:
+    // 0 when the printer closed its side or kept the connection quietly for
+    // PrinterPort::kCloseWaitMs; the socket error when it reset it.
+    static int awaitPrinterClose(int fd)
+    {
+        char scratch[512];
+        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(PrinterPort::kCloseWaitMs);
+        for (;;) {
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
+            pollfd p{fd, POLLIN, 0};
+            const int ready = ::poll(&p, 1, int(std::max<qint64>(0, left.count())));
+            if (ready < 0) {
+                if (errno == EINTR)
+                    continue;
+                return errno;
+            }
+            if (ready == 0)
+                return 0; // still open and quiet: nothing was refused
+            const ssize_t n = ::recv(fd, scratch, sizeof scratch, 0);
+            if (n == 0)
+                return 0;
+            if (n < 0) {
+                if (errno == EINTR || errno == EAGAIN)
+                    continue;
+                return errno;
+            }
+            // The printer's own chatter: read past it, within the same wait.
+            if (std::chrono::steady_clock::now() >= until)
+                return 0;
+        }
+    }
+
     static bool connectWithin(int fd, const addrinfo *a, int *error)
     {
         if (::connect(fd, a->ai_addr, a->ai_addrlen) == 0)

@@ -74,6 +74,9 @@ public:
 
     // How long a network printer may take to accept the connection or the bytes.
     static constexpr int kNetworkTimeoutMs = 5000;
+    // How long closing waits for a network printer's own close, which tells a kept
+    // label from a reset one; a printer that stays silent that long kept it.
+    static constexpr int kCloseWaitMs = 1000;
 
     // What an opened port writes to: a file or device, a network printer, a print job.
     class Sink;

@@ -126,6 +126,56 @@ TEST(PrinterPortTest, ANetworkPrinterGetsOneConnectionPerLabel)
     EXPECT_EQ(got[1], QByteArray("^XA^FD\xC3\xA9^FS^XZ\r\n"));
 }
 
+// A printer may take a label's bytes and still throw the job away, resetting the
+// connection: only its orderly close, or its keeping quiet, counts the label as sent.
+TEST(PrinterPortTest, ANetworkPrinterThatResetsTheConnectionFailsTheLabel)
+{
+    using B = PrinterListener::Behaviour;
+    const struct {
+        const char *name;
+        B behaviour;
+        const char *message;
+    } cases[] = {
+        {"closes", B::Record, "<no error>"},
+        {"keeps the connection open", B::KeepOpen, "<no error>"},
+        {"resets", B::Reset, "Problemas ao fechar a conexão com a impressora !"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        PrinterListener printer(c.behaviour);
+        const PortMap ports{{QStringLiteral("ZEBRA"), QStringLiteral("tcp://127.0.0.1:%1").arg(printer.port())}};
+        EXPECT_EQ(messageOf([&] { EnviaTextoImpressora(QStringLiteral("^XA^FD1^FS^XZ"), QStringLiteral("ZEBRA"), ports); }),
+                  QString::fromUtf8(c.message));
+        // Every printer got the whole label: sending alone proves nothing.
+        EXPECT_EQ(printer.connections(), std::vector<QByteArray>({QByteArray("^XA^FD1^FS^XZ\r\n")}));
+    }
+}
+
+// Field-list lines and GRF files close their port themselves: a reset fails that closing too.
+TEST(PrinterPortTest, AResetFailsTheClosingOfEveryKindOfOutput)
+{
+    for (const OutputKind kind : {OutputKind::LabelText, OutputKind::FieldListLines, OutputKind::GrfFile}) {
+        SCOPED_TRACE(int(kind));
+        for (const bool reset : {false, true}) {
+            PrinterListener printer(reset ? PrinterListener::Behaviour::Reset : PrinterListener::Behaviour::Record);
+            PrinterPort port(QStringLiteral("ZEBRA"), kind,
+                             {{QStringLiteral("ZEBRA"), QStringLiteral("tcp://127.0.0.1:%1").arg(printer.port())}});
+            port.open();
+            port.write("^XA^FD1^FS^XZ");
+            port.write("^XA^FD2^FS^XZ");
+            bool failed = false;
+            try {
+                port.close();
+            } catch (const labels::EPortError &e) {
+                failed = true;
+                EXPECT_EQ(e.step(), labels::EPortError::Step::Close);
+            }
+            EXPECT_EQ(failed, reset);
+            EXPECT_EQ(printer.connections(), std::vector<QByteArray>({QByteArray("^XA^FD1^FS^XZ^XA^FD2^FS^XZ")}));
+        }
+    }
+}
+
 TEST(PrinterPortTest, FailingStepsGiveTheOperatorTheirOwnMessages)
 {
     QTemporaryDir dir;

@@ -1,7 +1,8 @@
 #pragma once
 // A network label printer stand-in for the tests: a TCP listener on
 // 127.0.0.1 that keeps the bytes of every connection it accepts and, when
-// told to, answers a host status request (~HS), keeps silent or hangs up.
+// told to, answers a host status request (~HS), keeps silent or hangs up,
+// or takes a whole job and then resets the connection or keeps it open.
 #include <QByteArray>
 
 #include <arpa/inet.h>
@@ -36,8 +37,11 @@ inline int listenOnLoopback(quint16 &port, int backlog = SOMAXCONN)
 class PrinterListener {
 public:
     // What it does once a connection asked for the host status: nothing
-    // special (Record), send the answer, keep silent, or hang up.
-    enum class Behaviour { Record, Answer, Silent, HangUp };
+    // special (Record), send the answer, keep silent, or hang up. Reset and
+    // KeepOpen take each connection's bytes up to the sender's end, then
+    // Reset drops it with a reset (a printer throwing the job away) and
+    // KeepOpen leaves it open until the listener stops.
+    enum class Behaviour { Record, Answer, Silent, HangUp, Reset, KeepOpen };
 
     // trigger: the bytes that count as the host status request; another
     // text makes HangUp drop the connection that carries it, unread.
@@ -80,6 +84,7 @@ private:
                 return;
             QByteArray bytes;
             bool asked = false;
+            bool ended = false; // the sender shut its side
             char buffer[4096];
             for (;;) {
                 pollfd p{c, POLLIN, 0};
@@ -89,8 +94,10 @@ private:
                     continue;
                 }
                 const ssize_t n = ::read(c, buffer, sizeof buffer);
-                if (n <= 0)
+                if (n <= 0) {
+                    ended = n == 0;
                     break;
+                }
                 bytes.append(buffer, n);
                 if (behaviour_ != Behaviour::Record && !asked && bytes.contains(trigger_)) {
                     asked = true;
@@ -100,9 +107,21 @@ private:
                         ::send(c, answer_.constData(), size_t(answer_.size()), MSG_NOSIGNAL);
                 }
             }
+            // Recorded before the connection ends, so a sender that saw the end finds its bytes.
+            {
+                std::lock_guard<std::mutex> lock(mutex_);
+                received_.push_back(bytes);
+            }
+            if (ended && behaviour_ == Behaviour::KeepOpen) {
+                pollfd p{c, 0, 0};
+                while (!stop_)
+                    ::poll(&p, 1, 50);
+            }
+            if (ended && behaviour_ == Behaviour::Reset) {
+                const linger abort{1, 0};
+                ::setsockopt(c, SOL_SOCKET, SO_LINGER, &abort, sizeof abort);
+            }
             ::close(c);
-            std::lock_guard<std::mutex> lock(mutex_);
-            received_.push_back(bytes);
         }
     }
 
