@@ -421,7 +421,9 @@ TEST_F(AnomalyTest, ACopyFailingInTheMiddleIsReportedOnceAndTheLoopGoesOn)
     ASSERT_EQ(scripted.Messages().size(), 2) << shownTexts().join(QLatin1Char('/')).toStdString();
     const TRecordedMessage &m = scripted.Messages().at(1);
     EXPECT_EQ(m.type, TMsgDlgType::Error);
-    EXPECT_TRUE(m.text.startsWith(QStringLiteral("Erro:Seq. 3: ORA-01031"))) << m.text.toStdString();
+    // As the occurrence copy says it: "Erro:", then one line per failed registration.
+    EXPECT_TRUE(m.text.startsWith(QStringLiteral("Erro:\nSeq. 3: ORA-01031"))) << m.text.toStdString();
+    EXPECT_EQ(m.text.count(QLatin1Char('\n')), 1) << m.text.toStdString();
     EXPECT_EQ(m.text.count(QStringLiteral("ORA-")), 1) << m.text.toStdString();
     for (int r : {1, 2, 4, 8}) {
         EXPECT_EQ(anomalies(r), QStringList{QStringLiteral("LESAO|AB|CUR|1|EX")}) << r;
@@ -436,6 +438,45 @@ TEST_F(AnomalyTest, ACopyFailingInTheMiddleIsReportedOnceAndTheLoopGoesOn)
     EXPECT_EQ(currentRegistration(*d), 1);
     EXPECT_FALSE(d->Gauge1->isVisible());
     EXPECT_TRUE(d->cxGridGTA->isEnabled());
+}
+
+TEST_F(AnomalyTest, TheCopyAndRemovalLoopsStepTheGaugeAtEveryGridRow)
+{
+    const QString peso = QStringLiteral("SELECT COUNT(*) FROM VORPA_PEC.HISTORICO_ANOMALIA "
+                                        "WHERE MOTIVO_DESCLASSIFICACAO = 'PESO' AND ID_REGISTRO_ABATE IN (1, 8)");
+    const struct {
+        const char *name;
+        bool copy;
+        int pesoAfter;
+    } cases[] = {
+        {"copy", true, 2},
+        {"removal", false, 0},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        auto d = openAt(1);
+        // Two marked rows far apart: the rows between them step the gauge too.
+        mark(*d, {1, 8});
+        GaugePaints paints(d->Gauge1);
+        scripted.Expect(TMessageKind::MessageDlg, TModalResult::Yes);
+        if (c.copy) {
+            add(*d, "FIN", "A", "PESO");
+            save(*d);
+        } else {
+            remove(*d);
+        }
+        EXPECT_EQ(scripted.Messages().size(), 1) << shownTexts().join(QLatin1Char('/')).toStdString();
+        EXPECT_EQ(owner(peso).toInt(), c.pesoAfter);
+        EXPECT_EQ(d->Gauge1->maximum(), d->cxGridGTA->DisplayRowCount() - 1);
+        QStringList painted;
+        for (int v : paints.values)
+            painted << QString::number(v);
+        EXPECT_TRUE(paints.everyStepPainted()) << painted.join(u',').toStdString();
+        EXPECT_FALSE(d->Gauge1->isVisible());
+        scripted.Reset();
+        d.reset();
+        browser.reset();
+    }
 }
 
 // --- The motive search ----------------------------------------------------------------

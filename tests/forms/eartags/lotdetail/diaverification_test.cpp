@@ -372,7 +372,10 @@ INSTANTIATE_TEST_SUITE_P(
                    "B#D.I.A./NE/CAL/AB/1 CIS/NE/DIF/A/0 CIS/NE/DIF/B/0", "CIS"},
         // A registration without anomalies: the one just recorded governs.
         RecordCase{"ALaterCheckNotHoldingKeepsTheAnomalyJustRecorded", kPlain, "1100", {{"NUMERO_BRINCO", kFreeTag}}, true,
-                   "B#D.I.A./NE/CAL/AB/1", "B#D.I.A."}),
+                   "B#D.I.A./NE/CAL/AB/1", "B#D.I.A."},
+        // The sex anomaly recorded by this run governs past the age check after it.
+        RecordCase{"ASexAnomalyJustRecordedGovernsPastALaterAgeCheck", kPlain, "1110", {{"SEXO", QStringLiteral("F")}}, true,
+                   "S#D.I.A./NS/CAL/AB/1", "S#D.I.A."}),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(DiaVerificationTest, AnAnomalyIsRecordedOnce)

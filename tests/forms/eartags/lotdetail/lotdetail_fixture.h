@@ -5,6 +5,10 @@
 
 #include "forms/eartags/lotdetail/f_manutencaobrincosdetalhe.h"
 
+#include <QEvent>
+#include <QPointer>
+#include <QProgressBar>
+
 namespace lotdetailtest {
 
 using namespace lotbrowsertest;
@@ -63,6 +67,39 @@ protected:
     static bool shown(const QWidget &form, const QWidget *w) { return w->isVisibleTo(&form); }
 
     std::unique_ptr<TF_ManutencaoBrincos> browser;
+};
+
+// The values a progress gauge showed each time it was painted.
+class GaugePaints : public QObject {
+public:
+    explicit GaugePaints(QProgressBar *gauge) : gauge_(gauge) { gauge_->installEventFilter(this); }
+    ~GaugePaints() override
+    {
+        if (gauge_)
+            gauge_->removeEventFilter(this);
+    }
+    QList<int> values;
+    // Every step from 1 to the gauge's maximum was painted, in order.
+    bool everyStepPainted() const
+    {
+        int expected = 1;
+        for (int v : values)
+            if (v == expected)
+                ++expected;
+        return expected > gauge_->maximum();
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint)
+            if (auto *gauge = qobject_cast<QProgressBar *>(watched))
+                values << gauge->value();
+        return false;
+    }
+
+private:
+    QPointer<QProgressBar> gauge_;
 };
 
 } // namespace lotdetailtest

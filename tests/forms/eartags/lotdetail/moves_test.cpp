@@ -6,7 +6,6 @@
 
 #include "forms/base/dbgrid.h"
 #include "forms/base/guard.h"
-#include "forms/base/reconcileerror.h"
 
 #include <QSqlDriver>
 
@@ -153,6 +152,41 @@ TEST_F(MovesTest, AFailingMoveShowsTheDatabaseMessageAndLeavesTheGridAsItWas)
     }
 }
 
+TEST_F(MovesTest, MovesAndDeletionsReadTheRegistrationsAgainNotTheBrowsersLots)
+{
+    owner(QStringLiteral("UPDATE VORPA_PEC.REGISTRO_ABATE SET ID_CARCACA_PESAGEM = NULL WHERE ID_REGISTRO_ABATE = 10"));
+    const struct {
+        const char *name;
+        QToolButton *TF_ManutencaoBrincosDetalhe::*button;
+        bool asks;
+        const char *sequence10; // as stored afterwards
+    } cases[] = {
+        {"advance", &TF_ManutencaoBrincosDetalhe::b_AdiantaSeq, false, "9"},
+        {"delay", &TF_ManutencaoBrincosDetalhe::b_RetardaSeq, false, "11"},
+        {"deletion", &TF_ManutencaoBrincosDetalhe::b_Exclui, true, "<gone>"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        owner(QStringLiteral("UPDATE VORPA_PEC.REGISTRO_ABATE SET SEQUENCIA_ABATE = ID_REGISTRO_ABATE"));
+        auto d = openAt(10);
+        const int lotRow = browser->Main_CDS.RecNo();
+        // Reading the browser's lots again would fail now.
+        fault(QString::fromLatin1(kInsufficient) + QStringLiteral("@text=PKG_LOTE_ABATE.NOME_PECUARISTA"));
+        if (c.asks)
+            scripted.Expect(TMessageKind::MessageDlg, TModalResult::Yes);
+        (d.get()->*c.button)->click();
+        fault(QString());
+
+        EXPECT_TRUE(errors().isEmpty()) << errors().join(QLatin1Char('\n')).toStdString();
+        EXPECT_EQ(stored(10, "SEQUENCIA_ABATE"), QLatin1String(c.sequence10));
+        EXPECT_TRUE(browser->Main_CDS.Active());
+        EXPECT_EQ(browser->Main_CDS.RecNo(), lotRow);
+        scripted.Reset();
+        d.reset();
+        browser.reset();
+    }
+}
+
 TEST_F(MovesTest, AMoveFirstPostsThePendingEditThroughTheRegistrationRules)
 {
     auto d = openAt(10);
@@ -273,6 +307,46 @@ TEST_F(MovesTest, DeletingTheOnlyRegistrationLeavesEmptyLists)
     EXPECT_EQ(scripted.Messages().size(), 1);
 }
 
+TEST_F(MovesTest, CtrlDeleteOnTheRegistrationGridDeletesThroughTheButtonsRules)
+{
+    owner(QStringLiteral("UPDATE VORPA_PEC.REGISTRO_ABATE SET ID_CARCACA_PESAGEM = NULL WHERE ID_REGISTRO_ABATE IN (10, 11)"));
+    const struct {
+        const char *name;
+        Login who;
+        int registro;
+        std::vector<TModalResult> answers;
+        QStringList shown;
+        bool deleted;
+    } cases[] = {
+        {"No keeps it", kOperador, 10, {TModalResult::No}, {QString::fromUtf8(kConfirma)}, false},
+        {"Yes removes it", kOperador, 10, {TModalResult::Yes}, {QString::fromUtf8(kConfirma)}, true},
+        {"a linked weighing refuses it", kOperador, 5, {TModalResult::Yes, TModalResult::OK},
+         {QString::fromUtf8(kConfirma), QString::fromUtf8(kPesagem)}, false},
+        {"without the edit right nothing is asked", kConsulta, 11, {}, {}, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        login(c.who);
+        auto d = openAt(c.registro);
+        const int rows = d->cds_Brincos.RecordCount();
+        activate(d.get());
+        d->cxGridGTA->setFocus();
+        for (TModalResult a : c.answers)
+            scripted.Expect(TMessageKind::MessageDlg, a);
+        QTest::keyClick(d->cxGridGTA, Qt::Key_Delete, Qt::ControlModifier);
+
+        QStringList shown;
+        for (const TRecordedMessage &m : scripted.Messages())
+            shown << m.text;
+        EXPECT_EQ(shown, c.shown);
+        EXPECT_EQ(stored(c.registro, "ID_REGISTRO_ABATE") == QLatin1String("<gone>"), c.deleted);
+        EXPECT_EQ(d->cds_Brincos.RecordCount(), rows - (c.deleted ? 1 : 0));
+        scripted.Reset();
+        d.reset();
+        browser.reset();
+    }
+}
+
 TEST_F(MovesTest, WithoutTheEditRightDeletingDoesNothing)
 {
     login(kConsulta);
@@ -284,29 +358,54 @@ TEST_F(MovesTest, WithoutTheEditRightDeletingDoesNothing)
     EXPECT_EQ(stored(10, "ID_REGISTRO_ABATE"), "10");
 }
 
-TEST_F(MovesTest, ARefusedDeletionKeepsTheRowInTheGridAndTheDatabase)
+TEST_F(MovesTest, ARefusedDeletionShowsTheDatabasesMessageAndTheRowAsStored)
 {
-    owner(QStringLiteral("UPDATE VORPA_PEC.REGISTRO_ABATE SET ID_CARCACA_PESAGEM = NULL WHERE ID_REGISTRO_ABATE = 10"));
-    auto d = openAt(10);
-    const int rows = d->cds_Brincos.RecordCount();
-    QStringList dialogsShown;
-    onModal = [&](QDialog *dialog) {
-        dialogsShown << QLatin1String(dialog->metaObject()->className());
-        return int(QDialog::Rejected); // closed without a choice
+    const QString kGone = QStringLiteral("Record not found or changed by another user");
+    const struct {
+        const char *name;
+        const char *meanwhile; // another station's write, as the owner; nullptr: none
+        const char *fault;     // nullptr: none
+        QString shown;
+        bool listed; // registration 10 still in the grid
+    } cases[] = {
+        {"the database refuses", nullptr, "DELETE FROM VORPA_PEC.REGISTRO_ABATE", QString::fromLatin1(kInsufficient), true},
+        {"another station deleted it first", "DELETE FROM VORPA_PEC.REGISTRO_ABATE WHERE ID_REGISTRO_ABATE = 10", nullptr,
+         kGone, false},
     };
-    fault(QString::fromLatin1(kInsufficient) + QStringLiteral("@text=DELETE FROM VORPA_PEC.REGISTRO_ABATE"));
-    scripted.Expect(TMessageKind::MessageDlg, TModalResult::Yes);
-    scripted.ExpectExceptions();
-    d->b_Exclui->click();
-    fault(QString());
-    onModal = nullptr;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        owner(QStringLiteral("UPDATE VORPA_PEC.REGISTRO_ABATE SET ID_CARCACA_PESAGEM = NULL WHERE ID_REGISTRO_ABATE = 10"));
+        auto d = openAt(12);
+        // A label mark in memory: the screen's own, it stays.
+        mark(*d, 3);
+        ASSERT_TRUE(d->cds_Brincos.Locate(QStringLiteral("ID_REGISTRO_ABATE"), 10));
+        const int rows = d->cds_Brincos.RecordCount();
+        if (c.meanwhile)
+            owner(QLatin1String(c.meanwhile));
+        QStringList dialogsShown;
+        onModal = [&](QDialog *dialog) {
+            dialogsShown << QLatin1String(dialog->metaObject()->className());
+            return int(QDialog::Rejected);
+        };
+        if (c.fault)
+            fault(QString::fromLatin1(kInsufficient) + QStringLiteral("@text=") + QLatin1String(c.fault));
+        scripted.Expect(TMessageKind::MessageDlg, TModalResult::Yes);
+        scripted.ExpectExceptions();
+        d->b_Exclui->click();
+        fault(QString());
+        onModal = nullptr;
 
-    EXPECT_EQ(dialogsShown, QStringList({"TReconcileErrorForm"}));
-    EXPECT_EQ(errors(), QStringList({QString::fromLatin1(kInsufficient)}));
-    EXPECT_EQ(stored(10, "ID_REGISTRO_ABATE"), "10");
-    EXPECT_EQ(d->cds_Brincos.RecordCount(), rows);
-    EXPECT_TRUE(d->cds_Brincos.Locate(QStringLiteral("ID_REGISTRO_ABATE"), 10));
-    EXPECT_EQ(d->cds_Brincos.ChangeCount(), 0);
+        EXPECT_EQ(dialogsShown, QStringList()) << "no conflict dialog";
+        EXPECT_EQ(errors(), QStringList({c.shown}));
+        EXPECT_EQ(stored(10, "ID_REGISTRO_ABATE"), c.listed ? QStringLiteral("10") : QStringLiteral("<gone>"));
+        EXPECT_EQ(d->cds_Brincos.RecordCount(), rows - (c.listed ? 0 : 1));
+        EXPECT_EQ(d->cds_Brincos.Locate(QStringLiteral("ID_REGISTRO_ABATE"), 10), c.listed);
+        EXPECT_EQ(d->cds_Brincos.ChangeCount(), 0);
+        EXPECT_EQ(marks(*d), 1);
+        scripted.Reset();
+        d.reset();
+        browser.reset();
+    }
 }
 
 } // namespace

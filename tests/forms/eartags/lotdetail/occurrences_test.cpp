@@ -232,4 +232,62 @@ TEST_F(OccurrencesTest, DeletingForAllMarkedRemovesTheSameCodeAndBandOnly)
     EXPECT_TRUE(registrationsFree(*d));
 }
 
+TEST_F(OccurrencesTest, DeletingOnAnEmptyListAsksFirstAndChangesNothing)
+{
+    const QString all = QStringLiteral("10, 12, 13, 20");
+    const QStringList before = stored(all);
+    for (TModalResult answer : {TModalResult::No, TModalResult::Yes}) {
+        const bool yes = answer == TModalResult::Yes;
+        SCOPED_TRACE(yes ? "Yes" : "No");
+        auto d = openAt(10);
+        ASSERT_TRUE(d->cds_OcorrenciaQualidade.IsEmpty());
+        scripted.Expect(TMessageKind::MessageDlg, answer);
+        if (yes)
+            scripted.ExpectExceptions();
+        d->btnExcluirOcorrencias->click();
+        ASSERT_FALSE(scripted.Messages().isEmpty());
+        EXPECT_EQ(scripted.Messages()[0].text, QString::fromUtf8(kExcluir));
+        EXPECT_EQ(scripted.Messages()[0].type, TMsgDlgType::Confirmation);
+        // Yes: the deletion finds nothing to delete and says so.
+        EXPECT_EQ(scripted.Messages(TMessageKind::Exception).size(), yes ? 1 : 0);
+        EXPECT_EQ(stored(all), before);
+        EXPECT_TRUE(registrationsFree(*d));
+        scripted.Reset();
+        d.reset();
+        browser.reset();
+    }
+}
+
+TEST_F(OccurrencesTest, TheCopyAndRemovalLoopsStepTheGaugeAtEveryGridRow)
+{
+    const struct {
+        const char *name;
+        int registro;
+        std::initializer_list<int> marked;
+        bool copy;
+        QStringList after;
+    } cases[] = {
+        {"copy", 10, {10, 20}, true, {"10|HEMAT|A", "13|CORTE|A", "20|GORD|B", "20|HEMAT|A"}},
+        {"removal", 10, {10, 20}, false, {"13|CORTE|A", "20|GORD|B"}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        auto d = openAt(c.registro, c.marked);
+        GaugePaints paints(d->Gauge1);
+        scripted.Expect(TMessageKind::MessageDlg, TModalResult::Yes);
+        if (c.copy)
+            record(*d, 1, "A");
+        else
+            d->btnExcluirOcorrencias->click();
+        EXPECT_EQ(scripted.Messages().size(), 1);
+        EXPECT_EQ(stored(QStringLiteral("10, 13, 20")), c.after);
+        EXPECT_EQ(d->Gauge1->maximum(), d->cxGridGTA->DisplayRowCount() - 1);
+        EXPECT_TRUE(paints.everyStepPainted());
+        EXPECT_FALSE(d->Gauge1->isVisible());
+        scripted.Reset();
+        d.reset();
+        browser.reset();
+    }
+}
+
 } // namespace

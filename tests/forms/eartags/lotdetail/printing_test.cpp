@@ -678,6 +678,39 @@ TEST_F(PrintingTest, ThePrinterStatusIsAskedOncePerRunAndAPrinterOutOfPaperGetsN
     }
 }
 
+TEST_F(PrintingTest, ARunStoppedByAnErrorShowsWhatTheDatabaseHoldsWithTheMarksKept)
+{
+    // Shown in this order: one never printed, one printed before (its second
+    // copy is refused), one the run never reaches.
+    owner(QStringLiteral("UPDATE VORPA_PEC.REGISTRO_ABATE SET IMPRIMIU = 1 WHERE ID_REGISTRO_ABATE = 186"));
+    auto d = open(kLoteNew);
+    QList<int> order;
+    for (int row = 0; row < d->cxGridGTA->DisplayRowCount(); ++row)
+        order << d->cxGridGTA->RowValue(row, QStringLiteral("ID_REGISTRO_ABATE")).toInt();
+    ASSERT_LT(order.indexOf(185), order.indexOf(186));
+    ASSERT_LT(order.indexOf(186), order.indexOf(187));
+    mark(*d, {185, 186, 187});
+    ASSERT_TRUE(d->cds_Brincos.Locate(QStringLiteral("ID_REGISTRO_ABATE"), 187));
+    lib->DBXConnection().driver()->setProperty("fault",
+                                               QStringLiteral("ORA-01031: insufficient privileges@text=SET SEGUNDA_VIA = 1"));
+    scripted.ExpectExceptions();
+    print(*d);
+    lib->DBXConnection().driver()->setProperty("fault", QString());
+
+    EXPECT_EQ(texts(TMessageKind::Exception), QStringList{QStringLiteral("ORA-01031: insufficient privileges")});
+    EXPECT_EQ(printed({185, 186, 187}), (QStringList{"185:1", "186:1", "187:0"}));
+    EXPECT_EQ(d->registrations.CurrentKey(), 187) << "still where the operator was";
+    QStringList shownPrinted;
+    for (int id : {185, 186, 187}) {
+        ASSERT_TRUE(d->cds_Brincos.Locate(QStringLiteral("ID_REGISTRO_ABATE"), id));
+        shownPrinted << QStringLiteral("%1:%2").arg(id).arg(d->cds_Brincos.FieldByName(QStringLiteral("IMPRIMIU")).AsInteger());
+    }
+    EXPECT_EQ(shownPrinted, (QStringList{"185:1", "186:1", "187:0"})) << "the grid as the database holds it";
+    EXPECT_EQ(marked(*d), (QList<int>{185, 186, 187})) << "the marks stay for the operator to adjust";
+    EXPECT_FALSE(d->lblEtiquetas->isVisibleTo(d.get()));
+    EXPECT_FALSE(d->Gauge1->isVisibleTo(d.get()));
+}
+
 TEST_F(PrintingTest, AFailingMarkingStatementStopsAfterTheLabelsWereSent)
 {
     auto d = open(kLoteNew);

@@ -7,13 +7,8 @@
 #include "forms/base/dbgrid.h"
 #include "forms/base/dbgridmodel.h"
 #include "forms/base/guard.h"
-#include "forms/base/reconcileerror.h"
 #include "forms/eartags/lotdetail/statements.h"
 
-#include <QListWidget>
-#include <QCheckBox>
-#include <QPlainTextEdit>
-#include <QTableWidget>
 #include <QSqlDriver>
 
 using namespace lotdetailtest;
@@ -160,6 +155,49 @@ TEST_F(RulesTest, ARelevantChangeIsBroughtInLineWithTheLotAppliedAndReloaded)
     EXPECT_EQ(d->registrations.CurrentKey(), kRegistro);
     EXPECT_EQ(d->cds_Brincos.FieldByName(QStringLiteral("SEXO")).AsString(), "F");
     EXPECT_EQ(d->cds_Brincos.RecordCount(), 36);
+}
+
+TEST_F(RulesTest, APostReadsTheBrowsersLotsAgainWithoutRepeatingItsWarning)
+{
+    version(0);
+    const QString kWarning = QStringLiteral("Ainda não terminou o abate dos animais rastreados nesta data (%1) !");
+    const struct {
+        const char *name;
+        QDate day;
+        bool warnedAtLoad;
+        int reopenedMeanwhile; // a lot another station reopens after the load; 0: none
+    } cases[] = {
+        {"a day in progress", kDayInProgress, true, 0},
+        {"a finished day whose lot is reopened meanwhile", kSampleDay, false, 1},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        closeSampleDay();
+        if (c.warnedAtLoad)
+            scripted.Expect(TMessageKind::MessageDlg);
+        auto d = openDetail(0, c.day);
+        EXPECT_EQ(scripted.Messages().size(), c.warnedAtLoad ? 1 : 0);
+        EXPECT_EQ(reorganizeShown(*browser), !c.warnedAtLoad);
+        if (c.reopenedMeanwhile)
+            reopenLot(c.reopenedMeanwhile);
+        scripted.Reset();
+        const int registro = d->registrations.CurrentKey();
+        set(*d, "SEXO", QStringLiteral("F"));
+        post(*d);
+        EXPECT_TRUE(scripted.Messages().isEmpty()) << "the operator was told when the day was loaded";
+        EXPECT_EQ(stored(registro, "SEXO"), "F");
+        EXPECT_FALSE(reorganizeShown(*browser)) << "the buttons follow the day at every reading";
+        EXPECT_EQ(browser->Main_CDS.FieldByName(QStringLiteral("ID_LOTE_ABATE")).AsInteger(),
+                  d->registrations.Current(QStringLiteral("ID_LOTE_ABATE")).toInt());
+        // The operator's own search says it again.
+        scripted.Expect(TMessageKind::MessageDlg);
+        browser->B_LocalizaClick();
+        ASSERT_EQ(scripted.Messages().size(), 1);
+        EXPECT_EQ(scripted.Messages()[0].text, kWarning.arg(c.day.toString(QStringLiteral("dd/MM/yyyy"))));
+        scripted.Reset();
+        d.reset();
+        browser.reset();
+    }
 }
 
 TEST_F(RulesTest, TheDiaNumberSetsTheDiaKey)
@@ -574,132 +612,90 @@ TEST_F(RulesTest, AnEarTagCorrectedToTheDiaNumberWithdrawsTheDiaAnomaly)
     EXPECT_EQ(stored(5, "MOTIVO_DESCLASSIFICACAO"), "null");
 }
 
-// The registration deleted by another connection between the read and the post.
+TEST_F(RulesTest, TheDiaAnomalyRecordedByAPostGovernsTheStoredMotive)
+{
+    version(2);
+    // Registration 2: no anomaly, its ear tag is its D.I.A. number.
+    ASSERT_EQ(anomalies(2), QStringList());
+    auto d = openAt(2);
+    set(*d, "NUMERO_BRINCO", QStringLiteral("105521009999999"));
+    post(*d);
+    EXPECT_TRUE(scripted.Messages().isEmpty());
+    EXPECT_EQ(anomalies(2), QStringList({"B#D.I.A.|AB|CAL|1|NE"}));
+    // The checks after it that do not hold leave it the carcass's motive.
+    EXPECT_EQ(stored(2, "MOTIVO_DESCLASSIFICACAO"), "B#D.I.A.");
+    EXPECT_EQ(d->cds_Brincos.FieldByName(QStringLiteral("MOTIVO_DESCLASSIFICACAO")).AsString(), "B#D.I.A.");
+}
+
+// Another station changed, locked or deleted the registration between the
+// read and the post: the database's word stands, no choice is offered.
 class ConflictTest : public RulesTest {
 protected:
-    // The conflict dialog as the operator leaves it: OK with an action, or closed.
-    void answer(std::optional<TReconcileAction> action)
-    {
-        dialogsShown().clear();
-        onModal = [this, action](QDialog *dialog) {
-            auto *form = qobject_cast<TReconcileErrorForm *>(dialog);
-            if (!form || !action)
-                return int(QDialog::Rejected);
-            shownActions.clear();
-            for (int i = 0; i < form->Actions()->count(); ++i)
-                shownActions << form->Actions()->item(i)->text();
-            shownError = form->ErrorText()->toPlainText();
-            for (int i = 0; i < form->Actions()->count(); ++i) {
-                if (form->Actions()->item(i)->text() == actionName(*action))
-                    form->Actions()->setCurrentRow(i);
-            }
-            if (!correction.isEmpty()) {
-                // Typed into the value-to-write column of the breed's row.
-                form->ConflictsOnly()->setChecked(false);
-                QTableWidget *grid = form->Grid();
-                for (int row = 0; row < grid->rowCount(); ++row) {
-                    if (grid->item(row, 0) && grid->item(row, 0)->text() == QLatin1String("ID_RACA"))
-                        grid->item(row, form->NewColIdx())->setText(correction);
-                }
-            }
-            return int(QDialog::Accepted);
-        };
-    }
     QStringList &dialogsShown() { return testsupport::ScreenTest::shown; }
-    QString correction;
-    QStringList shownActions;
-    QString shownError;
 };
 
-TEST_F(ConflictTest, ARowAnotherConnectionChangedReachesTheConflictDialog)
+TEST_F(ConflictTest, ARefusedRowIsReadAgainAndTheDatabasesMessageShownWithoutTheConflictDialog)
 {
     version(0);
     const QString kGone = QStringLiteral("Record not found or changed by another user");
+    const QString kBusy = QStringLiteral("ORA-00054: resource busy and acquire with NOWAIT specified");
     const struct {
         const char *name;
-        std::optional<TReconcileAction> action;
-        QStringList errorsShown;
-        int pending; // changes left in the change log
-        const char *sexoShown;
+        const char *meanwhile; // the other station's write, as the owner
+        const char *fault;     // the database refusing the module's update; nullptr: none
+        const char *field;
+        QVariant value;
+        QString shown;
+        bool rowListed;     // the registration still in the grid afterwards
+        const char *stored; // RESULTADO_CLASSIFICACAO|ID_RACA|SEXO of the registration as stored
     } cases[] = {
-        {"closed without a choice: everything pending is dropped", std::nullopt, {kGone}, 0, "M"},
-        {"Cancelar drops the row's change", TReconcileAction::raCancel, {}, 0, "M"},
-        {"Pular keeps it for the next apply", TReconcileAction::raSkip, {}, 1, "F"},
-        {"Corrigir without a correction keeps it too", TReconcileAction::raCorrect, {}, 1, "F"},
-    };
-    for (const auto &c : cases) {
-        SCOPED_TRACE(c.name);
-        auto d = openAt(kRegistro);
-        // A label mark posted in memory on another row: pending too.
-        d->cds_Brincos.Locate(QStringLiteral("ID_REGISTRO_ABATE"), 2);
-        set(*d, "ETIQUETA", 1);
-        post(*d);
-        d->cds_Brincos.Locate(QStringLiteral("ID_REGISTRO_ABATE"), kRegistro);
-        // The slaughter line moves the carcass to another lot meanwhile.
-        owner(QStringLiteral("UPDATE VORPA_PEC.REGISTRO_ABATE SET ID_REGISTRO_ABATE = 9001 WHERE ID_REGISTRO_ABATE = 1"));
-        set(*d, "SEXO", QStringLiteral("F"));
-        answer(c.action);
-        if (!c.errorsShown.isEmpty())
-            scripted.ExpectExceptions();
-        post(*d);
-        EXPECT_EQ(errors(), c.errorsShown);
-        EXPECT_EQ(dialogsShown(), QStringList({"TReconcileErrorForm"}));
-        if (c.action)
-            EXPECT_EQ(shownError, kGone);
-        EXPECT_EQ(d->cds_Brincos.ChangeCount(), c.pending);
-        if (c.action)
-            EXPECT_EQ(d->cds_Brincos.FieldByName(QStringLiteral("SEXO")).AsString(), c.sexoShown);
-        EXPECT_EQ(stored(9001, "SEXO"), "M") << "nothing written over the other side's row";
-        owner(QStringLiteral("UPDATE VORPA_PEC.REGISTRO_ABATE SET ID_REGISTRO_ABATE = 1 WHERE ID_REGISTRO_ABATE = 9001"));
-        onModal = nullptr;
-        scripted.Reset();
-        d->cds_Brincos.CancelUpdates();
-        d.reset();
-        browser.reset();
-    }
-}
-
-TEST_F(ConflictTest, ALockedRowIsMergedCorrectedOrReadAgainAsTheOperatorChooses)
-{
-    version(0);
-    const struct {
-        const char *name;
-        TReconcileAction action;
-        const char *breedStored;
-        const char *breedShown;
-    } cases[] = {
-        {"Juntar keeps both sides' writes", TReconcileAction::raMerge, "3", "3"},
-        {"Corrigir writes the operator's corrected value", TReconcileAction::raCorrect, "4", "4"},
-        {"Atualizar drops the change and shows the stored row", TReconcileAction::raRefresh, "1", "1"},
+        {"deleted at another station", "UPDATE VORPA_PEC.REGISTRO_ABATE SET ID_REGISTRO_ABATE = 9001 WHERE ID_REGISTRO_ABATE = 1",
+         nullptr, "SEXO", QStringLiteral("F"), kGone, false, "<gone>"},
+        {"classified and locked by the line",
+         "UPDATE VORPA_PEC.REGISTRO_ABATE SET RESULTADO_CLASSIFICACAO = 'NE' WHERE ID_REGISTRO_ABATE = 1",
+         "ORA-00054: resource busy and acquire with NOWAIT specified@text=UPDATE VORPA_PEC.REGISTRO_ABATE SET", "ID_RACA",
+         3, kBusy, true, "NE|1|M"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         owner(QStringLiteral("UPDATE VORPA_PEC.REGISTRO_ABATE SET RESULTADO_CLASSIFICACAO = NULL, ID_RACA = 1 WHERE ID_REGISTRO_ABATE = 1"));
         auto d = openAt(kRegistro);
-        // The line classifies the carcass while the operator corrects the
-        // breed; the operator's update first meets the line's lock.
-        owner(QStringLiteral("UPDATE VORPA_PEC.REGISTRO_ABATE SET RESULTADO_CLASSIFICACAO = 'NE' WHERE ID_REGISTRO_ABATE = 1"));
-        set(*d, "ID_RACA", 3);
-        correction = c.action == TReconcileAction::raCorrect ? QStringLiteral("4") : QString();
-        answer(c.action);
-        fault(QStringLiteral("ORA-00054: resource busy and acquire with NOWAIT specified@text=UPDATE VORPA_PEC.REGISTRO_ABATE SET"));
-        // The lock is gone once the operator has answered.
-        onModal = [this, inner = onModal](QDialog *dialog) {
-            fault(QString());
-            return inner(dialog);
-        };
+        // A label mark posted in memory on another row.
+        d->cds_Brincos.Locate(QStringLiteral("ID_REGISTRO_ABATE"), 2);
+        set(*d, "ETIQUETA", 1);
         post(*d);
-        EXPECT_TRUE(scripted.Messages().isEmpty());
-        EXPECT_EQ(dialogsShown(), QStringList({"TReconcileErrorForm"}));
-        EXPECT_EQ(shownActions, QStringList({"Pular", "Cancelar", "Corrigir", "Atualizar", "Juntar"}))
-            << "the line's classification is a conflicting value";
-        EXPECT_EQ(shownError, "ORA-00054: resource busy and acquire with NOWAIT specified");
-        EXPECT_EQ(stored(kRegistro, "ID_RACA"), c.breedStored);
-        EXPECT_EQ(stored(kRegistro, "RESULTADO_CLASSIFICACAO"), "NE") << "the line's write is never lost";
-        EXPECT_EQ(d->cds_Brincos.ChangeCount(), 0);
-        EXPECT_EQ(d->cds_Brincos.FieldByName(QStringLiteral("ID_RACA")).AsString(), c.breedShown);
-        EXPECT_EQ(d->cds_Brincos.FieldByName(QStringLiteral("RESULTADO_CLASSIFICACAO")).AsString(), "NE");
-        onModal = nullptr;
+        d->cds_Brincos.Locate(QStringLiteral("ID_REGISTRO_ABATE"), kRegistro);
+        owner(QLatin1String(c.meanwhile));
+        set(*d, c.field, c.value);
+        dialogsShown().clear();
+        if (c.fault)
+            fault(QLatin1String(c.fault));
+        scripted.ExpectExceptions();
+        post(*d);
+        fault(QString());
+
+        EXPECT_EQ(errors(), QStringList({c.shown}));
+        EXPECT_EQ(dialogsShown(), QStringList()) << "the conflict dialog is not offered";
+        EXPECT_EQ(d->cds_Brincos.ChangeCount(), 0) << "every pending change dropped";
+        EXPECT_EQ(d->cds_Brincos.State(), TDataSetState::dsBrowse);
+        const QString row = ownerRows(QStringLiteral("SELECT NVL(RESULTADO_CLASSIFICACAO, 'null') || '|' || ID_RACA || '|' || SEXO "
+                                                     "FROM VORPA_PEC.REGISTRO_ABATE WHERE ID_REGISTRO_ABATE = 1"))
+                                .value(0, QStringLiteral("<gone>"));
+        EXPECT_EQ(row, QLatin1String(c.stored));
+        if (!c.rowListed) {
+            EXPECT_EQ(stored(9001, "SEXO"), "M") << "nothing written over the other side's row";
+        }
+        EXPECT_EQ(d->cds_Brincos.Locate(QStringLiteral("ID_REGISTRO_ABATE"), kRegistro), c.rowListed);
+        if (c.rowListed) {
+            // The row as the database holds it: the line's classification, the old breed.
+            EXPECT_EQ(d->cds_Brincos.FieldByName(QStringLiteral("RESULTADO_CLASSIFICACAO")).AsString(), "NE");
+            EXPECT_EQ(d->cds_Brincos.FieldByName(QStringLiteral("ID_RACA")).AsString(), "1");
+        }
+        EXPECT_TRUE(d->cds_Brincos.Locate(QStringLiteral("ID_REGISTRO_ABATE"), 2));
+        EXPECT_EQ(d->cds_Brincos.FieldByName(QStringLiteral("ETIQUETA")).AsInteger(), 1)
+            << "a label mark is the screen's own, nothing the database refused";
+        owner(QStringLiteral("UPDATE VORPA_PEC.REGISTRO_ABATE SET ID_REGISTRO_ABATE = 1 WHERE ID_REGISTRO_ABATE = 9001"));
+        scripted.Reset();
         d.reset();
         browser.reset();
     }
