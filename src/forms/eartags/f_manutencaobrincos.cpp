@@ -97,7 +97,21 @@ TF_ManutencaoBrincos::TF_ManutencaoBrincos(QWidget *owner) : TCF_EntryGrid7(owne
     cxDateEditDataAbate->setGeometry(384, 24, 120, 24);
     // Leaving the date edit reloads the lots, even with the same date; a
     // date typed only in part does not let the focus go.
-    connect(cxDateEditDataAbate, &TDateEdit::exited, this, [this] { guarded([this] { B_LocalizaClick(); }); });
+    connect(cxDateEditDataAbate, &TDateEdit::exited, this, [this] {
+        guarded([this] {
+            // Read again all the same; the warning is for a day the operator
+            // has not been told about yet.
+            const bool sameDay = Main_CDS.Active() && loadedCompany_ == company() && loadedDate_ == slaughterDate();
+            const bool quiet = quietReload_;
+            quietReload_ = quiet || sameDay;
+            struct Reset {
+                bool &flag;
+                bool value;
+                ~Reset() { flag = value; }
+            } reset{quietReload_, quiet};
+            B_LocalizaClick();
+        });
+    });
     layout->addWidget(Panel1);
 
     cds_brincos = new TDBGrid(ClientArea());
@@ -240,6 +254,8 @@ void TF_ManutencaoBrincos::Main_CDSAfterOpen(TDataSet &DataSet)
     TCF_EntryGrid7::Main_CDSAfterOpen(DataSet);
     if (company().isNull())
         return;
+    loadedCompany_ = company();
+    loadedDate_ = slaughterDate();
     Q_VerificaAbate.Close();
     const QDateTime data =
         DataSet.IsEmpty() ? kZeroDate : DataSet.FieldByName(QStringLiteral("DATA")).AsDateTime();
@@ -249,7 +265,7 @@ void TF_ManutencaoBrincos::Main_CDSAfterOpen(TDataSet &DataSet)
     if (!Q_VerificaAbate.IsEmpty()) {
         b_Reorganizar->setVisible(false);
         b_DesfazerReorganizacao->setVisible(false);
-        if (refreshingForAbove_)
+        if (quietReload_)
             return;
         dialogs().MessageDlg(QStringLiteral("Ainda não terminou o abate dos animais rastreados nesta data (") +
                                  FormatDate(QStringLiteral("dd/mm/yyyy"), data.date()) + QStringLiteral(") !"),
@@ -263,11 +279,11 @@ void TF_ManutencaoBrincos::Main_CDSAfterOpen(TDataSet &DataSet)
 
 void TF_ManutencaoBrincos::refreshLots()
 {
-    refreshingForAbove_ = true;
+    quietReload_ = true;
     struct Reset {
         bool &flag;
         ~Reset() { flag = false; }
-    } reset{refreshingForAbove_};
+    } reset{quietReload_};
     LotContext::refreshLots();
 }
 

@@ -76,8 +76,12 @@ private:
     void dayOperation(TQuery &block, const QString &question, const QString &success);
     // A permission column of the user's row; 0 before the rights are read.
     int permission(const char *column) const;
-    // A screen above is reading the lots again.
-    bool refreshingForAbove_ = false;
+    // The lots are being read again without a new company or date (a screen
+    // above, the focus only passing through the date): no warning.
+    bool quietReload_ = false;
+    // The company and date of the last reading of the lots.
+    QVariant loadedCompany_;
+    QDate loadedDate_;
 };
 
 // The newest browser while it exists.

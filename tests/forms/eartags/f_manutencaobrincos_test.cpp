@@ -124,6 +124,49 @@ TEST_F(BrowserTest, AnUnfinishedTrackedSlaughterWarnsWithItsDateAndHidesTheReorg
     }
 }
 
+TEST_F(BrowserTest, TheUnfinishedSlaughterWarningComesOncePerDayTheOperatorLoads)
+{
+    const QString kWarning = QStringLiteral("Ainda não terminou o abate dos animais rastreados nesta data (%1) !");
+    login(kOperador);
+    scripted.Expect(TMessageKind::MessageDlg);
+    auto form = browse(kDayInProgress);
+    ASSERT_EQ(scripted.Messages().size(), 1);
+    scripted.Reset();
+
+    // The focus passing through the date (opening a lot takes it away): the
+    // same day is read again without a word.
+    emit form->cxDateEditDataAbate->exited();
+    EXPECT_TRUE(scripted.Messages().isEmpty());
+    EXPECT_FALSE(reorganizeShown(*form));
+    // A screen above reading the lots again: the same.
+    form->refreshLots();
+    EXPECT_TRUE(scripted.Messages().isEmpty());
+    EXPECT_FALSE(reorganizeShown(*form));
+    // Read again indeed: the day finished meanwhile shows the buttons.
+    owner(QStringLiteral("UPDATE VORPA_PEC.LOTE_ABATE SET DATA_ENCERRAMENTO = DATA + 0.75 WHERE DATA = TO_DATE('06/03/2024','DD/MM/YYYY')"));
+    emit form->cxDateEditDataAbate->exited();
+    EXPECT_TRUE(reorganizeShown(*form));
+    owner(QStringLiteral("UPDATE VORPA_PEC.LOTE_ABATE SET DATA_ENCERRAMENTO = NULL WHERE DATA = TO_DATE('06/03/2024','DD/MM/YYYY')"));
+    form->refreshLots();
+    EXPECT_FALSE(reorganizeShown(*form)) << "hidden again, quietly";
+    EXPECT_TRUE(scripted.Messages().isEmpty());
+
+    // Another date typed: that day's warning.
+    reopenLot(1);
+    form->cxDateEditDataAbate->SetDate(kSampleDay);
+    scripted.Expect(TMessageKind::MessageDlg);
+    emit form->cxDateEditDataAbate->exited();
+    ASSERT_EQ(scripted.Messages().size(), 1);
+    EXPECT_EQ(scripted.Messages()[0].text, kWarning.arg(QStringLiteral("05/03/2024")));
+    scripted.Reset();
+    // "&Localiza" is the operator asking: told again.
+    scripted.Expect(TMessageKind::MessageDlg);
+    form->B_LocalizaClick();
+    ASSERT_EQ(scripted.Messages().size(), 1);
+    EXPECT_EQ(scripted.Messages()[0].text, kWarning.arg(QStringLiteral("05/03/2024")));
+    closeSampleDay();
+}
+
 TEST_F(BrowserTest, AtTheFirstShowTheRightsDecideTheButtonsEvenAfterTheWarning)
 {
     // The day in progress moved to today, the date the first show searches.
