@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Sets everything up and runs the whole test suite (AddressSanitizer + UndefinedBehaviorSanitizer),
-# then each fuzz target for a short bounded time (scripts/fuzz.sh).
+# then the keyboard monkey on the screens and each fuzz target for a short bounded
+# time (scripts/fuzz.sh). MONKEY_SECONDS runs the monkey longer (default 90).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
@@ -11,4 +12,5 @@ export LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 export QT_QPA_PLATFORM=offscreen
 ctest --test-dir build-test --output-on-failure -j 2 "$@"
+MONKEY_OUT=build-test build-test/bin/monkey --seconds "${MONKEY_SECONDS:-90}"
 bash scripts/fuzz.sh
