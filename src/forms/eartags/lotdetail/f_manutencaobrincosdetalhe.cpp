@@ -7,7 +7,6 @@
 #include "forms/base/dialogs.h"
 #include "forms/base/guard.h"
 #include "forms/base/icons.h"
-#include "forms/base/reconcileerror.h"
 #include "forms/base/vpdatacontrol.h"
 #include "forms/eartags/lotcontext.h"
 #include "forms/eartags/lotdetail/f_manutencaobrincosdetalheitem.h"
@@ -566,7 +565,7 @@ void TF_ManutencaoBrincosDetalhe::cds_BrincosAfterPost(TDataSet &DataSet)
         vAtualizarHistoricoAnomalia = true;
         return;
     }
-    // A refused row was settled by the conflict dialog; what follows needs the row written.
+    // A refused row raises from the apply; what follows needs the row written.
     if (cds_Brincos.ApplyUpdates(0) > 0)
         return;
     rules.DepoisDeAplicar(DataSet, currentLot());
