@@ -438,7 +438,11 @@ protected:
         // A NULL is handed out as the field type's null, made once per column.
         if (i >= values.size() || !values[i].isValid())
             return nulls_[size_t(i)];
-        QVariant v = toFieldType(values[i], types_[size_t(i)]);
+        const QVariant &made = values[i];
+        // Most values come from the engine in their final form already.
+        if (made.metaType() == types_[size_t(i)] && (!dates_[size_t(i)] || made.metaType().id() == QMetaType::QDateTime))
+            return made;
+        QVariant v = toFieldType(made, types_[size_t(i)]);
         if (dates_[size_t(i)] && v.metaType().id() == QMetaType::QDateTime) {
             const QDateTime wall = v.toDateTime();
             if (fixedOffset_)
@@ -568,6 +572,11 @@ private:
     {
         QSqlError error;
         hostdb::Session *session = hostDriver()->session();
+        // The engine makes each value in the field's type at once.
+        hostdb::ValueForm form;
+        form.numbersAsDouble = numericalPrecisionPolicy() == QSql::LowPrecisionDouble;
+        form.datesWithOffset = true;
+        session->setValueForm(form);
         const bool ok = guarded(QStringLiteral("Unable to execute statement"),
                                 QSqlError::StatementError, &error,
                                 [&] { result_ = session->execute(positions_.engineText, binds, /*deferRowErrors=*/true); });
@@ -944,6 +953,21 @@ bool HostdbDriver::countRow(bool startsBatch, QSqlError *error)
     return !startsBatch || roundTrip(nullptr, error);
 }
 
+namespace {
+
+// A statement as the trace shows it: on one line, shortened, and never with
+// a password (SET ROLE ... IDENTIFIED BY, quoted or not, closed or not).
+QString tracedText(const QString &text)
+{
+    static const QRegularExpression password(QStringLiteral("(\\bIDENTIFIED\\s+BY\\s+)(\"[^\"]*\"?|\\S+)"),
+                                             QRegularExpression::CaseInsensitiveOption);
+    QString shown = text;
+    shown.replace(password, QStringLiteral("\\1***"));
+    return shown.simplified().left(110);
+}
+
+} // namespace
+
 bool HostdbDriver::roundTrip(const QString *text, QSqlError *error)
 {
     ++roundTrips_;
@@ -951,7 +975,7 @@ bool HostdbDriver::roundTrip(const QString *text, QSqlError *error)
     static const bool trace = qEnvironmentVariableIsSet("HOSTDB_TRACE");
     if (trace)
         std::fprintf(stderr, "hostdb trip %lld: %s\n", roundTrips_,
-                     text ? qPrintable(text->simplified().left(110)) : "(next rows)");
+                     text ? qPrintable(tracedText(*text)) : "(next rows)");
     if (latencyMs_ > 0)
         QThread::msleep(static_cast<unsigned long>(latencyMs_));
     if (!fault_.armed)

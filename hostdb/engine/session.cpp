@@ -21,6 +21,7 @@
 #include <malloc.h>
 #endif
 #include <string>
+#include <vector>
 
 namespace hostdb {
 
@@ -315,8 +316,15 @@ void SessionPrivate::ensureTransaction()
 
 SessionPrivate::~SessionPrivate()
 {
-    if (db)
-        sqlite3_close_v2(db);
+    if (!db)
+        return;
+    // Statistics kept current as the session leaves, the way SQLite advises;
+    // never waiting for another session's lock to do it.
+    if (!readOnly && sqlite3_get_autocommit(db)) {
+        sqlite3_busy_timeout(db, 0);
+        sqlite3_exec(db, "PRAGMA analysis_limit=1000; PRAGMA optimize;", nullptr, nullptr, nullptr);
+    }
+    sqlite3_close_v2(db);
 }
 
 QDateTime SessionPrivate::sysdate()
@@ -544,6 +552,9 @@ QVariant valueAs(sqlite3_stmt *st, int col, ColumnKind kind, QChar decimal)
 Result SessionPrivate::run(const Translation &tr, const QStringList &bindOrder, const Binds &binds, const VariableValues &vars,
                            bool deferRowErrors)
 {
+    // Only the client's own query takes the client's value form.
+    const bool clientForm = formTopLevel;
+    formTopLevel = false;
     checkAccess(tr.schemas);
     clockLoaded = false;
     ensureTransaction();
@@ -613,6 +624,22 @@ Result SessionPrivate::run(const Translation &tr, const QStringList &bindOrder, 
         QVariant value;
     };
     std::vector<LastText> lastText(static_cast<size_t>(ncol));
+    const bool asDouble = clientForm && valueForm.numbersAsDouble;
+    const bool withOffset = clientForm && valueForm.datesWithOffset;
+    // A zone without daylight saving has one offset for every date.
+    const std::optional<int> fixedOffset =
+        withOffset && !timeZone.hasDaylightTime() ? std::optional<int>(timeZone.offsetFromUtc(QDateTime::currentDateTimeUtc()))
+                                                  : std::nullopt;
+    const auto finalForm = [&](QVariant v) {
+        if (withOffset && v.metaType().id() == QMetaType::QDateTime) {
+            const QDateTime wall = v.toDateTime();
+            const int offset = fixedOffset ? *fixedOffset : timeZone.offsetFromUtc(QDateTime(wall.date(), wall.time(), timeZone));
+            return QVariant(QDateTime(wall.date(), wall.time(), Qt::OffsetFromUTC, offset));
+        }
+        if (asDouble && v.metaType().id() == QMetaType::LongLong)
+            return QVariant(double(*static_cast<const qlonglong *>(v.constData())));
+        return v;
+    };
     bool firstRow = true;
     for (;;) {
         rc = sqlite3_step(st);
@@ -665,7 +692,10 @@ Result SessionPrivate::run(const Translation &tr, const QStringList &bindOrder, 
                 continue;
             }
             if (ci.kind == ColumnKind::Number && type == SQLITE_INTEGER) {
-                row << QVariant(qlonglong(sqlite3_column_int64(st, c)));
+                if (asDouble)
+                    row << QVariant(double(sqlite3_column_int64(st, c)));
+                else
+                    row << QVariant(qlonglong(sqlite3_column_int64(st, c)));
                 continue;
             }
             if ((ci.kind == ColumnKind::Text || ci.kind == ColumnKind::Date) && type == SQLITE_TEXT) {
@@ -676,13 +706,13 @@ Result SessionPrivate::run(const Translation &tr, const QStringList &bindOrder, 
                     std::memcmp(last.bytes.data(), text, bytes) != 0) {
                     last.bytes.assign(text, bytes);
                     last.kind = ci.kind;
-                    last.value = valueAs(st, c, ci.kind, decimal);
+                    last.value = finalForm(valueAs(st, c, ci.kind, decimal));
                     last.valid = true;
                 }
                 row << last.value;
                 continue;
             }
-            row << valueAs(st, c, ci.kind, decimal);
+            row << finalForm(valueAs(st, c, ci.kind, decimal));
         }
         res.rows.push_back(std::move(row));
         firstRow = false;
@@ -791,17 +821,33 @@ void keepFreedMemory()
 }
 
 // Refuses what is not a stand-in database before SQLite would turn it into an empty one.
+// The header is read through SQLite's own file layer: closing any other
+// descriptor of the file would drop every POSIX lock this process holds on it,
+// the locks of the sessions already open included.
 void checkDatabaseFile(const QString &path)
 {
-    QFile f(path);
-    if (!QFileInfo(path).isFile())
+    const QFileInfo info(path);
+    if (!info.isFile())
         raise(12154, QStringLiteral("could not resolve the connect identifier: %1 is not a database file").arg(path));
-    if (!f.open(QIODevice::ReadOnly))
-        raise(12154, QStringLiteral("cannot open database file %1: %2").arg(path, f.errorString()));
-    if (f.size() == 0)
+    if (!info.isReadable())
+        raise(12154, QStringLiteral("cannot open database file %1: permission denied").arg(path));
+    if (info.size() == 0)
         raise(12154, QStringLiteral("%1 is an empty file, not a stand-in database (create one with hostdb init)").arg(path));
     static const QByteArray kHeader("SQLite format 3", 16); // with its terminating zero
-    if (f.read(kHeader.size()) != kHeader)
+    sqlite3_vfs *vfs = sqlite3_vfs_find(nullptr);
+    std::vector<char> handle(size_t(vfs->szOsFile));
+    auto *file = reinterpret_cast<sqlite3_file *>(handle.data());
+    const QByteArray name = QFile::encodeName(info.absoluteFilePath());
+    int flags = 0;
+    if (vfs->xOpen(vfs, name.constData(), file, SQLITE_OPEN_READONLY | SQLITE_OPEN_MAIN_DB, &flags) != SQLITE_OK) {
+        if (file->pMethods)
+            file->pMethods->xClose(file);
+        raise(12154, QStringLiteral("cannot open database file %1").arg(path));
+    }
+    QByteArray header(kHeader.size(), '\0');
+    const int rc = file->pMethods->xRead(file, header.data(), int(header.size()), 0);
+    file->pMethods->xClose(file);
+    if (rc != SQLITE_OK || header != kHeader)
         raise(12154, QStringLiteral("%1 is not a stand-in database file").arg(path));
 }
 
@@ -888,6 +934,7 @@ Result Session::execute(const QString &oracleText, const Binds &binds, bool defe
     const Statement &st = *parsed->ast;
     switch (st.kind) {
     case Statement::Query:
+        d_->formTopLevel = true;
         return d_->run(*parsed->translation, parsed->bindOrder, binds, {}, deferRowErrors);
     case Statement::Insert:
     case Statement::Update:
@@ -936,6 +983,7 @@ Result Session::execute(const QString &oracleText, const Binds &binds, bool defe
 QStringList Session::parameterNames(const QString &oracleText) { return bindNamesInOrder(oracleText); }
 
 QTimeZone Session::timeZone() const { return d_->timeZone; }
+void Session::setValueForm(const ValueForm &form) { d_->valueForm = form; }
 
 void Session::beginTransaction()
 {
@@ -966,6 +1014,29 @@ bool Session::roleEnabled() const { return d_->roleEnabled; }
 double Session::company() const { return d_->company.isValid() ? d_->company.toDouble() : 0.0; }
 void Session::setBusyTimeout(int ms) { sqlite3_busy_timeout(d_->db, ms); }
 sqlite3 *Session::handle() const { return d_->db; }
+
+void Session::gatherStatistics()
+{
+    if (!isOwner())
+        raise(ORA_INSUFFICIENT_PRIVILEGES, QStringLiteral("insufficient privileges (only the database owner gathers statistics)"));
+    d_->exec("ANALYZE");
+}
+
+QStringList Session::queryPlan(const QString &oracleText)
+{
+    const std::shared_ptr<Parsed> parsed = d_->parse(oracleText);
+    if (!parsed->translation)
+        raise(ORA_INVALID_SQL, QStringLiteral("only a statement has a plan"));
+    const QByteArray sql = (QStringLiteral("EXPLAIN QUERY PLAN ") + parsed->translation->sql).toUtf8();
+    sqlite3_stmt *st = nullptr;
+    if (sqlite3_prepare_v2(d_->db, sql.constData(), int(sql.size()), &st, nullptr) != SQLITE_OK)
+        d_->raiseSqlite(sqlite3_errcode(d_->db), QString::fromUtf8(sqlite3_errmsg(d_->db)));
+    QStringList steps;
+    while (sqlite3_step(st) == SQLITE_ROW)
+        steps << QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, 3)));
+    sqlite3_finalize(st);
+    return steps;
+}
 
 std::vector<ColumnInfo> Session::tableColumns(const QString &oracleTable)
 {

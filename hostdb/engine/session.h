@@ -49,6 +49,15 @@ struct Binds {
     QVariantList positional;
 };
 
+// The form a client takes a query's values in, so that each value is made
+// once, in its final type (a client's own types, such as a driver's field
+// types). By default NUMBERs come as qlonglong or double and DATEs as local
+// wall-clock QDateTimes.
+struct ValueForm {
+    bool numbersAsDouble = false; // every NUMBER a double
+    bool datesWithOffset = false; // every DATE its wall clock at the session time zone's offset
+};
+
 class SessionPrivate;
 
 class Session {
@@ -86,11 +95,21 @@ public:
     // OS_TZ), else the workstation's offset at login; ALTER SESSION SET
     // TIME_ZONE changes it.
     QTimeZone timeZone() const;
+    // The form of the values of the queries this session runs from now on
+    // (the statements a block or a routine runs inside keep the default).
+    void setValueForm(const ValueForm &form);
 
     // Table metadata by Oracle name ("SCHEMA.TABLE").
     std::vector<ColumnInfo> tableColumns(const QString &oracleTable);
     QStringList primaryKey(const QString &oracleTable);
     QStringList tables();
+
+    // Reads the data's distribution again for the planner (the owner's
+    // statistics gathering): after loading a day, say.
+    void gatherStatistics();
+    // How SQLite runs a statement: one line per step of its plan, with the
+    // indexes it searches ("SEARCH R USING INDEX ...", "SCAN ...").
+    QStringList queryPlan(const QString &oracleText);
 
     sqlite3 *handle() const;
     SessionPrivate *d() const { return d_.get(); }

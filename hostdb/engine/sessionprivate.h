@@ -38,6 +38,9 @@ public:
     QTimeZone timeZone;
     bool readOnly = false; // opened from a folder it cannot write to
     bool explicitTx = false;
+    ValueForm valueForm;
+    // Set for the top-level query of execute(): run() takes it and clears it.
+    bool formTopLevel = false;
     qint64 clockOffsetSeconds = 0;
     bool clockLoaded = false;
 

@@ -202,6 +202,86 @@ TEST_F(ToolTest, PasswordsNeverAppearInErrors)
     EXPECT_TRUE(cases[2].run.errHas("ORA-01979")) << cases[2].run.err;
 }
 
+TEST_F(ToolTest, StatementTraceMasksRolePasswords)
+{
+    const QString role = QLatin1String(hostdb::SampleCredentials::rolePassword);
+    const QStringList user{QStringLiteral("--user"), QStringLiteral("OPERADOR"), QStringLiteral("--password"), kUserPassword};
+    const QStringList trace{QStringLiteral("HOSTDB_TRACE=1")};
+    const struct {
+        const char *what;
+        QString statement;
+        QString secret;
+        int status;
+    } cases[] = {
+        {"right password", QStringLiteral("SET ROLE VORPA_USER IDENTIFIED BY ") + role, role, 0},
+        {"quoted, lower case", QStringLiteral("set role vorpa_user identified by \"%1\"").arg(role), role, 0},
+        {"wrong, quoted with a blank", QStringLiteral("SET ROLE VORPA_USER IDENTIFIED BY \"Sekr3t pw\""), QStringLiteral("Sekr3t"), 1},
+        {"split over lines", QStringLiteral("SET ROLE VORPA_USER\nIDENTIFIED BY\n  Sekr3tPw"), QStringLiteral("Sekr3t"), 1},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const ToolRun run = sql(c.statement, user, trace);
+        EXPECT_EQ(run.status, c.status) << run.err;
+        // The statement is traced, its password is not.
+        EXPECT_TRUE(run.errHas("hostdb trip")) << run.err;
+        EXPECT_NE(QString::fromStdString(run.err).indexOf(QStringLiteral("IDENTIFIED BY ***"), 0, Qt::CaseInsensitive), -1)
+            << run.err;
+        EXPECT_EQ(QString::fromStdString(run.err).indexOf(c.secret, 0, Qt::CaseInsensitive), -1) << run.err;
+    }
+}
+
+// A session opened while others of the same process are connected keeps
+// their locks: a writer in another process neither loses its commit nor
+// waits for this process to disconnect to see this process's commits.
+TEST_F(ToolTest, SessionsOfOneProcessAndAWriterInAnotherLoseNothing)
+{
+    const QString tag = QStringLiteral("SELECT NUMERO_BRINCO FROM VORPA_PEC.REGISTRO_ABATE WHERE ID_REGISTRO_ABATE = ");
+    const auto setTag = [](qlonglong id, const QString &value) {
+        return QStringLiteral("UPDATE VORPA_PEC.REGISTRO_ABATE SET NUMERO_BRINCO = '%1' WHERE ID_REGISTRO_ABATE = %2").arg(value).arg(id);
+    };
+    std::unique_ptr<hostdb::Session> first = hostdb::Session::open(path_);
+    const hostdb::Result ids = first->execute(QStringLiteral("SELECT ID_REGISTRO_ABATE FROM VORPA_PEC.REGISTRO_ABATE ORDER BY 1"));
+    ASSERT_GE(ids.rows.size(), 3u);
+    const qlonglong a = ids.rows[0][0].toLongLong(), b = ids.rows[1][0].toLongLong(), c = ids.rows[2][0].toLongLong();
+    const auto readTag = [&](hostdb::Session &s, qlonglong id) { return s.execute(tag + QString::number(id)).rows.at(0).at(0).toString(); };
+    EXPECT_FALSE(readTag(*first, a).isEmpty());
+    // The second session of this process opens the same file.
+    std::unique_ptr<hostdb::Session> second = hostdb::Session::open(path_);
+
+    // The other process writes and leaves: this process sees it at once.
+    ToolRun run = sql(setTag(a, QStringLiteral("OUTRO0001")));
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(readTag(*first, a), QStringLiteral("OUTRO0001"));
+    EXPECT_EQ(readTag(*second, a), QStringLiteral("OUTRO0001"));
+
+    // Each session of this process commits: the other process sees it at once.
+    first->beginTransaction();
+    first->execute(setTag(b, QStringLiteral("PRIMEIRA01")));
+    first->commit();
+    second->beginTransaction();
+    second->execute(setTag(c, QStringLiteral("SEGUNDA001")));
+    second->commit();
+    run = sql(tag + QString::number(b));
+    EXPECT_EQ(run.out, "NUMERO_BRINCO\nPRIMEIRA01\n") << run.err;
+    run = sql(tag + QString::number(c));
+    EXPECT_EQ(run.out, "NUMERO_BRINCO\nSEGUNDA001\n") << run.err;
+
+    // The other process writes again, then this process disconnects: nothing is lost.
+    run = sql(setTag(a, QStringLiteral("OUTRO0002")));
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(readTag(*second, a), QStringLiteral("OUTRO0002"));
+    second.reset();
+    first.reset();
+    const struct {
+        qlonglong id;
+        const char *expected;
+    } kept[] = {{a, "NUMERO_BRINCO\nOUTRO0002\n"}, {b, "NUMERO_BRINCO\nPRIMEIRA01\n"}, {c, "NUMERO_BRINCO\nSEGUNDA001\n"}};
+    for (const auto &k : kept) {
+        run = sql(tag + QString::number(k.id));
+        EXPECT_EQ(run.out, k.expected) << run.err;
+    }
+}
+
 TEST_F(ToolTest, InitRefusesAnExistingFileWithoutForce)
 {
     const auto contents = [this] {
