@@ -104,6 +104,7 @@ QStringList createDatabase(const QString &path, const InitOptions &options)
     summary << QStringLiteral("role %1 and user %2 (passwords in hostdb/README.md)").arg(QLatin1String(SampleCredentials::roleName), QLatin1String(SampleCredentials::user));
     const QDate day = options.date.isValid() ? options.date : QDate::currentDate();
     fillSample(*owner, day, summary);
+    owner->gatherStatistics();
     return summary;
 }
 

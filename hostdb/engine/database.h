@@ -43,6 +43,9 @@ struct GenerateOptions {
     int animals = 1000;     // registrations of the day
     double company = 1;
     quint32 seed = 1;
+    // Animals a lot may hold: a herd's truckloads seldom pass 500; benches
+    // ask for larger lots.
+    int maxLotSize = 500;
 };
 // Adds a generated slaughter day of realistic shape. Refuses (DbError) when
 // the company already has lots on that date. Returns summary lines.

@@ -1075,9 +1075,18 @@ StatementP Parser::create()
         expect("ON");
         qualifiedName(st->schema, st->name);
         expectOp("(");
-        do
-            st->columns << name();
-        while (acceptOp(","));
+        // Columns, or expressions of them (a function-based index): an
+        // expression's place in columns stays empty, the expression goes
+        // to values in order.
+        do {
+            ExprP e = expr();
+            if (e->kind == Expr::Column && e->path.size() == 1) {
+                st->columns << e->path[0];
+            } else {
+                st->columns << QString();
+                st->values.push_back(std::move(e));
+            }
+        } while (acceptOp(","));
         expectOp(")");
         return st;
     }

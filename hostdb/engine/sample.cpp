@@ -1462,7 +1462,7 @@ void fillSample(Session &owner, const QDate &day, QStringList &summary)
 
 QStringList generateDay(Session &owner, const GenerateOptions &options)
 {
-    constexpr int kMaxLot = 500;
+    const int kMaxLot = std::max(1, options.maxLotSize);
     if (!options.date.isValid())
         raise(ORA_GENERIC, QStringLiteral("generate needs a valid date"));
     if (options.lots < 1 || options.animals < 0)
@@ -1592,6 +1592,8 @@ QStringList generateDay(Session &owner, const GenerateOptions &options)
             }
         }
         owner.commit();
+        // The planner sees the day's size as it is now.
+        owner.gatherStatistics();
         const Counts &c = w.counts;
         return {QStringLiteral("generated day %1, company %2: %3 lots, %4 registrations")
                     .arg(day.toString(Qt::ISODate))

@@ -1235,8 +1235,11 @@ Translation translateDdl(const Statement &st, const TranslateContext &ctx)
     }
     case Statement::CreateIndex: {
         QStringList q;
+        size_t expression = 0;
         for (const auto &n : st.columns)
-            q << quoteId(n);
+            q << (n.isEmpty() ? g.expr(*st.values.at(expression++)) : quoteId(n));
+        if (!g.tr.params.isEmpty())
+            raise(1027, QStringLiteral("bind variables not allowed for data definition operations"));
         g.tr.sql = QStringLiteral("CREATE %1INDEX %2 ON %3 (%4)")
                        .arg(st.unique ? QStringLiteral("UNIQUE ") : QString(), quoteId(sqliteTableName(st.schema, st.alias)),
                             g.tableName(st.schema, st.name), q.join(QStringLiteral(", ")));
