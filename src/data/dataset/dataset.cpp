@@ -691,28 +691,57 @@ void TDataSet::GotoRow(int row)
 
 namespace {
 
-bool sameValue(const TField &field, const QVariant &have, const QVariant &wanted, TLocateOptions options)
+// A searched value in the form the rows are compared with, made once per
+// search rather than once per row.
+struct Wanted {
+    QVariant value;         // a text, or the value coerced to the field's type
+    bool null = false;
+    bool comparable = true; // false: the value cannot be the field's, nothing matches
+    bool text = false;
+    bool numeric = false;
+};
+
+Wanted wantedFor(const TField &field, const QVariant &wanted)
 {
-    if (wanted.isNull() || have.isNull())
-        return wanted.isNull() && have.isNull();
-    if (field.DataType() == TFieldType::ftString) {
+    Wanted w;
+    w.null = wanted.isNull();
+    if (w.null)
+        return w;
+    w.text = field.DataType() == TFieldType::ftString;
+    if (w.text) {
+        w.value = wanted.toString();
+        return w;
+    }
+    try {
+        w.value = field.Coerce(wanted);
+    } catch (const EModuleError &) {
+        w.comparable = false;
+        return w;
+    }
+    w.numeric = IsNumericType(field.DataType());
+    if (w.numeric)
+        w.value = w.value.toDouble();
+    return w;
+}
+
+bool sameValue(const QVariant &have, const Wanted &wanted, TLocateOptions options)
+{
+    if (wanted.null || have.isNull())
+        return wanted.null && have.isNull();
+    if (!wanted.comparable)
+        return false;
+    if (wanted.text) {
         const QString a = have.toString();
-        const QString b = wanted.toString();
+        const QString &b = *static_cast<const QString *>(wanted.value.constData());
         const Qt::CaseSensitivity cs =
             options.testFlag(TLocateOption::loCaseInsensitive) ? Qt::CaseInsensitive : Qt::CaseSensitive;
         if (options.testFlag(TLocateOption::loPartialKey))
             return a.startsWith(b, cs);
         return a.compare(b, cs) == 0;
     }
-    QVariant w;
-    try {
-        w = field.Coerce(wanted);
-    } catch (const EModuleError &) {
-        return false;
-    }
-    if (IsNumericType(field.DataType()))
-        return have.toDouble() == w.toDouble();
-    return have == w;
+    if (wanted.numeric)
+        return have.toDouble() == *static_cast<const double *>(wanted.value.constData());
+    return have == wanted.value;
 }
 
 } // namespace
@@ -721,11 +750,15 @@ int TDataSet::findRow(const QList<TField *> &fields, const QVariantList &values,
 {
     if (fields.size() != values.size())
         throw EModuleError(DataSetMessage(*this, QStringLiteral("Locate needs one value per field")));
+    std::vector<Wanted> wanted;
+    wanted.reserve(size_t(fields.size()));
+    for (int i = 0; i < fields.size(); ++i)
+        wanted.push_back(wantedFor(*fields[i], values[i]));
     // Rows not read yet are read as the search reaches them.
     for (int row = 0; ensureRows(row + 1); ++row) {
         bool all = true;
         for (int i = 0; i < fields.size() && all; ++i)
-            all = sameValue(*fields[i], rows_[row]->values[fields[i]->Index()], values[i], options);
+            all = sameValue(rows_[row]->values[fields[i]->Index()], wanted[size_t(i)], options);
         if (all)
             return row;
     }

@@ -118,19 +118,41 @@ void TF_ManutencaoBrincosDetalhe::cbEtiquetasPropertiesEditValueChanged()
 
 void TF_ManutencaoBrincosDetalhe::marcaEtiquetas(MarkChange change)
 {
-    p_MarcouEtiqueta = true;
+    // A value still in a cell editor is saved as any edit is, with what
+    // follows a save, before the marking skips it: the row then shows what
+    // the database holds.
     cxGridGTA->PostEditor();
+    if (registrations.Editing())
+        cds_Brincos.Post();
+    const int current = cds_Brincos.CurrentRow();
+    p_MarcouEtiqueta = true;
     // The grid has no groups to expand; its rows as shown, hidden ones left out.
     QStringList crachas;
     for (int row = 0; row < cxGridGTA->DisplayRowCount(); ++row)
         crachas << cxGridGTA->RowValue(row, kCracha).toString();
     if (!crachas.isEmpty())
         cxGridGTA->FocusDisplayRow(0);
+    // The first registration of each badge, found in one walk over the rows
+    // (marking changes no badge and moves no row).
+    const int crachaIndex = cds_Brincos.FieldByName(kCracha).Index();
+    QHash<QString, int> firstOf;
+    int firstWithout = -1;
+    for (int row = 0; row < cds_Brincos.RowCount(); ++row) {
+        const QVariant badge = cds_Brincos.RowValue(row, crachaIndex);
+        if (badge.isNull()) {
+            if (firstWithout < 0)
+                firstWithout = row;
+        } else if (!firstOf.contains(badge.toString())) {
+            firstOf.insert(badge.toString(), row);
+        }
+    }
     cxGridGTA->BeginUpdate();
     try {
         for (const QString &cracha : std::as_const(crachas)) {
-            if (!cds_Brincos.Locate(kCracha, cracha.isEmpty() ? QVariant() : QVariant(cracha)))
+            const int row = cracha.isEmpty() ? firstWithout : firstOf.value(cracha, -1);
+            if (row < 0)
                 continue;
+            cds_Brincos.GotoRow(row);
             cds_Brincos.Edit();
             TField &mark = cds_Brincos.FieldByName(kEtiqueta);
             switch (change) {
@@ -140,6 +162,10 @@ void TF_ManutencaoBrincosDetalhe::marcaEtiquetas(MarkChange change)
             }
             cds_Brincos.Post();
         }
+        // The registration current before is current again: the anomaly and
+        // occurrence lists, which the marking left alone, are still its own.
+        if (current >= 0 && current < cds_Brincos.RowCount())
+            cds_Brincos.GotoRow(current);
     } catch (...) {
         cxGridGTA->EndUpdate();
         p_MarcouEtiqueta = false;
