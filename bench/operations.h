@@ -3,6 +3,7 @@
 // generated day through the module's own screens. Each screen's rows live in
 // a file of their own (operations_<screen>.cpp).
 #include "data/globallibrary.h"
+#include "forms/base/modal.h"
 
 #include <QDate>
 #include <QDir>
@@ -46,6 +47,22 @@ Row measure(QSqlDatabase db, const QString &operation, int required, const std::
 
 void print(const std::vector<Row> &rows);
 
+// PRN leads to a printer stand-in on this port while it lives.
+class PortScope {
+public:
+    explicit PortScope(quint16 port);
+    ~PortScope();
+    PortScope(const PortScope &) = delete;
+    PortScope &operator=(const PortScope &) = delete;
+
+private:
+    QString file_;
+    QByteArray saved_;
+};
+
+// Answers the print dialog with OK, port PRN, every piece and band ticked.
+TModalHandler answerPrintDialog();
+
 // Rows of each screen.
 void browserRows(TGlobal_Library &lib, const Day &day, std::vector<Row> &rows);
 void lotDetailRows(TGlobal_Library &lib, const Day &day, std::vector<Row> &rows);
@@ -54,5 +71,10 @@ void movesRows(TGlobal_Library &lib, const Day &day, std::vector<Row> &rows);
 void anomalyRows(TGlobal_Library &lib, const Day &day, std::vector<Row> &rows);
 void grfRows(TGlobal_Library &lib, const Day &day, std::vector<Row> &rows);
 void printingRows(TGlobal_Library &lib, const Day &day, std::vector<Row> &rows);
+
+// The scaling table: the lot detail's and printing's operations on lots of
+// 50 / 500 / 5,000 registrations and days of 500 / 5,000 / 20,000, with the
+// screen thread's CPU time beside the wall time.
+void scalingTable(const QDir &dir);
 
 } // namespace operations

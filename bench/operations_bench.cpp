@@ -5,6 +5,9 @@
 // statement), the round trips the stand-in counted, their ratio (target: at
 // most 1.1), and the time the operation took with a modelled 2 ms per round
 // trip. Prints a table; nothing is asserted.
+//
+// Then the scaling table (operations_scaling.cpp). "--table" prints only the
+// first table, "--scaling" only the scaling one.
 #include "benchsession.h"
 #include "operations.h"
 
@@ -23,13 +26,16 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     QCoreApplication::addLibraryPath(QCoreApplication::applicationDirPath() + QStringLiteral("/../plugins"));
 
+    const QStringList args = app.arguments();
+    const bool table = !args.contains(QStringLiteral("--scaling"));
+    const bool scaling = !args.contains(QStringLiteral("--table"));
     QTemporaryDir dir;
     bench::BenchDialogs answers;
     Dialogs *previousDialogs = setDialogs(&answers);
     const TModalHandler previousModal = setModalHandler([](QDialog *) { return 0; });
     std::vector<operations::Row> rows;
     int status = 0;
-    try {
+    if (table) try {
         operations::Day day = operations::makeDay(QDir(dir.path()), 5000, 500);
         TGlobal_Library lib;
         bench::useStandIn(lib, QDir(dir.path()), day.path);
@@ -47,9 +53,24 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "%s\n", e.what());
         status = 1;
     }
-    operations::print(rows);
-    for (const QString &m : answers.messages)
-        std::printf("message: %s\n", m.toUtf8().constData());
+    if (table) {
+        operations::print(rows);
+        for (const QString &m : answers.messages)
+            std::printf("message: %s\n", m.toUtf8().constData());
+    }
+    if (scaling && status == 0) {
+        answers.messages.clear();
+        try {
+            operations::scalingTable(QDir(dir.path()));
+        } catch (const std::exception &e) {
+            std::fprintf(stderr, "%s\n", e.what());
+            status = 1;
+        }
+        std::printf("%lld messages shown during the scaling runs%s\n", static_cast<long long>(answers.messages.size()),
+                    answers.messages.isEmpty() ? "" : ", the first:");
+        if (!answers.messages.isEmpty())
+            std::printf("  %s\n", answers.messages.first().toUtf8().constData());
+    }
     setModalHandler(previousModal);
     setDialogs(previousDialogs);
     return status;

@@ -26,6 +26,7 @@ Day makeDay(const QDir &dir, int registrations, int lotSize)
     options.date = day.date;
     options.animals = registrations;
     options.lots = registrations / lotSize;
+    options.maxLotSize = std::max(options.maxLotSize, lotSize);
     hostdb::generateDay(*owner, options);
     return day;
 }

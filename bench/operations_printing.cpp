@@ -74,46 +74,44 @@ void ownerExec(const QString &path, const QString &sql)
     QSqlDatabase::removeDatabase(name);
 }
 
-// PRN leads to the printer stand-in while the bench prints.
-class PortScope {
-public:
-    explicit PortScope(quint16 port) : file_(deploymentSettingsPath())
-    {
-        QFile f(file_);
-        if (f.open(QIODevice::ReadOnly))
-            saved_ = f.readAll();
-        f.close();
-        f.open(QIODevice::WriteOnly | QIODevice::Truncate);
-        f.write(saved_ + QStringLiteral("[Ports]\nPRN=tcp://127.0.0.1:%1\n").arg(port).toUtf8());
-    }
-    ~PortScope()
-    {
-        QFile f(file_);
-        f.open(QIODevice::WriteOnly | QIODevice::Truncate);
-        f.write(saved_);
-    }
-
-private:
-    QString file_;
-    QByteArray saved_;
-};
-
 } // namespace
 
-void printingRows(TGlobal_Library &lib, const Day &day, std::vector<Row> &rows)
+TModalHandler answerPrintDialog()
 {
-    QSqlDatabase db = lib.DBXConnection();
-    testsupport::PrinterListener printer;
-    PortScope ports(printer.port());
     // The print dialog answers OK with port PRN and everything ticked.
-    const TModalHandler previous = setModalHandler([](QDialog *d) {
+    return [](QDialog *d) {
         if (auto *m = qobject_cast<TF_Mensagem7 *>(d)) {
             m->ComboBox1->setCurrentIndex(0);
             guarded([m] { m->SpeedButton1Click(); });
             return m->result();
         }
         return 0;
-    });
+    };
+}
+
+PortScope::PortScope(quint16 port) : file_(deploymentSettingsPath())
+{
+    QFile f(file_);
+    if (f.open(QIODevice::ReadOnly))
+        saved_ = f.readAll();
+    f.close();
+    f.open(QIODevice::WriteOnly | QIODevice::Truncate);
+    f.write(saved_ + QStringLiteral("[Ports]\nPRN=tcp://127.0.0.1:%1\n").arg(port).toUtf8());
+}
+
+PortScope::~PortScope()
+{
+    QFile f(file_);
+    f.open(QIODevice::WriteOnly | QIODevice::Truncate);
+    f.write(saved_);
+}
+
+void printingRows(TGlobal_Library &lib, const Day &day, std::vector<Row> &rows)
+{
+    QSqlDatabase db = lib.DBXConnection();
+    testsupport::PrinterListener printer;
+    PortScope ports(printer.port());
+    const TModalHandler previous = setModalHandler(answerPrintDialog());
 
     TF_ManutencaoBrincos browser;
 
