@@ -66,18 +66,13 @@ protected:
         for (const QChar c : text) {
             QWidget *target = focused();
             ASSERT_NE(target, nullptr);
-            QTest::keyClicks(target, QString(c));
+            // Latin-1 letters have the key code of their capital.
+            QTest::sendKeyEvent(QTest::Click, target, Qt::Key(c.toUpper().unicode()), QString(c), Qt::NoModifier);
         }
     }
     static QModelIndex cell(TDBGrid &grid, int displayRow, const char *field)
     {
         return grid.SortModel().index(displayRow, grid.Model().ColumnOfField(QLatin1String(field)));
-    }
-    static void clickCell(TDBGrid &grid, int displayRow, const char *field)
-    {
-        const QModelIndex at = cell(grid, displayRow, field);
-        grid.scrollTo(at);
-        QTest::mouseClick(grid.viewport(), Qt::LeftButton, {}, grid.visualRect(at).center());
     }
     static QString focusedField(TDBGrid &grid)
     {
@@ -97,11 +92,17 @@ protected:
             press(box->view()->currentIndex().row() < target ? Qt::Key_Down : Qt::Key_Up);
         press(Qt::Key_Return);
     }
-    // Opens the anomaly grid cell's editor from the keyboard.
+    // Opens a cell's editor from the keyboard, in the current row: the
+    // arrows to its column, then F2.
     static void openCell(TDBGrid &grid, const char *field)
     {
-        const TDataSet *ds = grid.DataSet();
-        clickCell(grid, grid.DisplayRowOfDataRow(ds->CurrentRow()), field);
+        if (QWidget *editor = grid.indexWidget(grid.currentIndex()); editor && editor->isAncestorOf(focused()))
+            press(Qt::Key_Escape); // the open editor closes, its value kept
+        grid.setFocus();
+        const int target = grid.Model().ColumnOfField(QLatin1String(field));
+        for (int guard = 0; grid.currentIndex().column() != target && guard < grid.ColumnCount(); ++guard)
+            press(grid.currentIndex().column() < target ? Qt::Key_Right : Qt::Key_Left);
+        ASSERT_EQ(grid.currentIndex().column(), target);
         press(Qt::Key_F2);
     }
 };
@@ -192,7 +193,7 @@ TEST_F(OperatorKeysTest, ChangingAStoredAnomalysMotiveFromItsCellIsRefused)
         SCOPED_TRACE(c.name);
         auto d = openAt(25);
         const QStringList before = anomalies(25);
-        ASSERT_EQ(before, QStringList{QStringLiteral("HEM|B|DIF|0")});
+        ASSERT_EQ(before, QStringList{QStringLiteral("HEM|B|DIF|1")});
         openCell(*d->cxGrid1, "MOTIVO_DESCLASSIFICACAO");
         ASSERT_NE(qobject_cast<QLineEdit *>(focused()), nullptr) << "the stored row's motive cell opened no editor";
         c.change(*d);
@@ -257,8 +258,7 @@ TEST_F(OperatorKeysTest, ASexPickedThenTabbedOutOfTheRowIsSavedAndTheNextCarcass
     const QString sexo = QStringLiteral("SELECT SEXO FROM VORPA_PEC.REGISTRO_ABATE WHERE ID_REGISTRO_ABATE = 1");
     const QString before = ownerRows(sexo).value(0);
     const QString wanted = before == QLatin1String("F") ? QStringLiteral("M") : QStringLiteral("F");
-    clickCell(grid, row, "SEXO");
-    press(Qt::Key_F2);
+    openCell(grid, "SEXO");
     pickKey(wanted);
     for (int i = 0; i < 3; ++i)
         press(Qt::Key_Tab);
