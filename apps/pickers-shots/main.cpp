@@ -55,7 +55,7 @@ int main(int argc, char **argv)
     lookup.Open(QString::fromUtf8(lotdetail::MotivoPesquisa), 1, 2, 3, pgStyle::pgWordSearch, -1);
 
     TF_PesquisaGlobal7Report report;
-    report.parametrosPesquisa.Sql = QStringLiteral("SELECT SIGLA, DESCRICAO, ATIVO FROM VORPA_PEC.MOTIVO_DESCLASSIFICACAO ORDER BY SIGLA");
+    report.parametrosPesquisa.Sql = QStringLiteral("SELECT 0 SEL, SIGLA, DESCRICAO, ATIVO FROM VORPA_PEC.MOTIVO_DESCLASSIFICACAO ORDER BY SIGLA");
     report.parametrosPesquisa.utilizaMultiplasSelecao = true;
     report.resize(620, 480);
     setModalHandler([&](QDialog *d) {

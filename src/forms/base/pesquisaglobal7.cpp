@@ -112,11 +112,10 @@ TF_PesquisaGlobal7Report::TF_PesquisaGlobal7Report(QWidget *parent) : SearchDial
     cxGrid1->setPalette(p);
 }
 
-QStringList TF_PesquisaGlobal7Report::statementLines(const QString &sql, bool multipleSelection)
+QStringList TF_PesquisaGlobal7Report::statementLines(const QString &sql)
 {
-    // The marking column comes first, for the grid's check boxes.
-    const QString head = multipleSelection ? QStringLiteral("SELECT 0 SEL, T.*  FROM (") : QStringLiteral("SELECT T.*  FROM (");
-    return {head + sql + QStringLiteral(") T "), QLatin1String(searchline::kWhereMarker),
+    // With multiple selection the caller's statement brings the marking column SEL first.
+    return {QStringLiteral("SELECT T.*  FROM (") + sql + QStringLiteral(") T "), QLatin1String(searchline::kWhereMarker),
             QLatin1String(searchline::kOrderByMarker)};
 }
 
@@ -248,7 +247,7 @@ std::optional<QStringList> TF_PesquisaGlobal7Report::Open()
         if (p.nomeCampoAtivo.isEmpty() && p.Sql.toUpper().contains(QLatin1String("ATIVO")))
             parametrosPesquisa.nomeCampoAtivo = QStringLiteral("ATIVO");
         Word_Search->clear();
-        prepare(statementLines(p.Sql, p.utilizaMultiplasSelecao), p.Style, p.DefaultField.toInt(),
+        prepare(statementLines(p.Sql), p.Style, p.DefaultField.toInt(),
                 p.DefaultOperator.toInt(), true);
         const bool withActive = activeColumn() >= 0;
         Ativos->setVisible(withActive);

@@ -55,7 +55,9 @@ public:
     // multiple selection); none when cancelled.
     std::optional<QStringList> Open();
 
-    static QStringList statementLines(const QString &sql, bool multipleSelection);
+    // The statement as listed; with multiple selection sql brings the
+    // marking column SEL (0 or 1) as its first column.
+    static QStringList statementLines(const QString &sql);
     // Sets SEL of every listed row: 1, 0, or toggled (-1).
     void markAll(int value);
 

@@ -12,9 +12,9 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QShortcut>
 #include <QVBoxLayout>
 
 using searchline::LetterCase;
@@ -95,17 +95,45 @@ SearchDialog::SearchDialog(QWidget *parent) : QDialog(parent)
     connect(B_OK, &QPushButton::clicked, this, &QDialog::accept);
     connect(B_Cancela, &QPushButton::clicked, this, &QDialog::reject);
     connectGuarded(B_Localiza, &QPushButton::clicked, this, &SearchDialog::B_LocalizaClick);
-    auto *f3 = new QShortcut(QKeySequence(Qt::Key_F3), this);
-    connect(f3, &QShortcut::activated, this, [this] {
+
+    // The form's menu: its shortcuts work anywhere in the dialog but in the
+    // search text, whose Enter is its own "Localizar".
+    PopupMenu1 = new QMenu(this);
+    Localizar1 = PopupMenu1->addAction(QStringLiteral("&Localizar"));
+    Localizar1->setShortcut(QKeySequence(Qt::Key_F3));
+    OK1 = PopupMenu1->addAction(QStringLiteral("OK"));
+    OK1->setShortcut(QKeySequence(Qt::Key_Return));
+    Cancela1 = PopupMenu1->addAction(QStringLiteral("Cancela"));
+    Cancela1->setShortcut(QKeySequence(Qt::Key_Escape));
+    for (QAction *a : {Localizar1, OK1, Cancela1}) {
+        a->setShortcutContext(Qt::WindowShortcut);
+        addAction(a);
+    }
+    connect(Localizar1, &QAction::triggered, this, [this] {
         if (searchPanelInUse_)
             guarded([this] { B_LocalizaClick(); });
     });
+    connect(OK1, &QAction::triggered, B_OK, &QPushButton::click);
+    connect(Cancela1, &QAction::triggered, B_Cancela, &QPushButton::click);
+    setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(this, &QWidget::customContextMenuRequested, this, [this](const QPoint &at) { PopupMenu1->popup(mapToGlobal(at)); });
+
+    PopupMenu2 = new QMenu(Word_Search);
+    Localizar2 = PopupMenu2->addAction(QStringLiteral("Localizar"));
+    // Shown in the menu only: the edit takes its Enter before any shortcut (eventFilter).
+    Localizar2->setShortcut(QKeySequence(Qt::Key_Return));
+    Localizar2->setShortcutContext(Qt::WidgetShortcut);
+    connect(Localizar2, &QAction::triggered, this, [this] { localizaFromText(); });
+    Word_Search->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(Word_Search, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint &at) { PopupMenu2->popup(Word_Search->mapToGlobal(at)); });
+
     Word_Search->installEventFilter(this);
     connect(Word_Search, &QLineEdit::textChanged, this, [this](const QString &text) {
         B_Localiza->setEnabled(searchPanelInUse_ && !text.isEmpty());
-        // Typing narrows a list read whole at once; a database search waits for the operator.
-        if (!serverSide_)
-            guarded([this] { clientSearch(); });
+        // Typing narrows the rows already read, in either mode; the database
+        // is searched only when the operator asks.
+        guarded([this] { clientSearch(); });
     });
     resize(468, 400);
 }
@@ -161,10 +189,16 @@ void SearchDialog::configureColumns()
     cxGrid1->UpdateColumns();
 }
 
+void SearchDialog::setStatement(const QString &text)
+{
+    cdsPesquisa.SetSQL(text);
+    searchline::bindParams(cdsPesquisa.Params(), statementParams_);
+}
+
 void SearchDialog::openList()
 {
     cdsPesquisa.Close();
-    cdsPesquisa.SetSQL(lines_.Text());
+    setStatement(lines_.Text());
     cdsPesquisa.Open();
     if (!serverSide_)
         cdsPesquisa.FetchAll();
@@ -182,14 +216,25 @@ void SearchDialog::prepare(const QStringList &lines, pgStyle style, int defaultF
     searchPanelInUse_ = style == pgStyle::pgWordSearch;
     searchPanel->setVisible(searchPanelInUse_);
     B_Localiza->setVisible(searchPanelInUse_);
+    Localizar1->setVisible(searchPanelInUse_);
     B_Localiza->setEnabled(searchPanelInUse_ && !Word_Search->text().isEmpty());
     if (searchPanelInUse_) {
         const QSignalBlocker blocker(ComboBox1);
+        const auto isRowid = [](const QString &c) { return c.compare(QLatin1String("ROWID"), Qt::CaseInsensitive) == 0; };
         ComboBox1->clear();
         for (const QString &c : Campos)
-            if (offeredForSearch(c))
+            if (offeredForSearch(c) || isRowid(c))
                 ComboBox1->addItem(c);
         ComboBox1->setCurrentIndex(std::clamp(defaultField - 1, 0, std::max(0, ComboBox1->count() - 1)));
+        // The default field counts a ROWID entry; only then does it leave the list.
+        if (!offeredForSearch(QStringLiteral("ROWID"))) {
+            for (int i = ComboBox1->count() - 1; i >= 0; --i) {
+                if (isRowid(ComboBox1->itemText(i))) {
+                    ComboBox1->removeItem(i);
+                    break;
+                }
+            }
+        }
         ComboBox2->setCurrentIndex(std::clamp(defaultOperator - 1, 0, ComboBox2->count() - 1));
     }
 }
@@ -224,8 +269,10 @@ void SearchDialog::search(bool autoAccept)
             return;
         lines_.SetWhere(c.text);
         cdsPesquisa.Close();
+        // The database's answer shows whole: the typed filter of the rows read before goes.
+        cdsPesquisa.SetFiltered(false);
         cdsPesquisa.Params().Clear();
-        cdsPesquisa.SetSQL(lines_.Text());
+        setStatement(lines_.Text());
         if (cdsPesquisa.FindParam(QLatin1String(searchline::kSearchParam)))
             cdsPesquisa.ParamByName(QLatin1String(searchline::kSearchParam)).SetAsString(c.value);
         try {
@@ -277,7 +324,7 @@ void SearchDialog::sortChanged(const QString &fieldName)
     try {
         // The search value stays bound across the reopening.
         cdsPesquisa.Close();
-        cdsPesquisa.SetSQL(lines_.Text());
+        setStatement(lines_.Text());
         cdsPesquisa.Open();
     } catch (...) {
         cxGrid1->EndUpdate();
@@ -305,19 +352,29 @@ void SearchDialog::showEvent(QShowEvent *event)
     }
 }
 
+void SearchDialog::localizaFromText()
+{
+    guarded([this] { search(true); });
+    if (isVisible() && result() == 0)
+        cxGrid1->setFocus();
+}
+
 bool SearchDialog::eventFilter(QObject *watched, QEvent *event)
 {
-    if (event->type() == QEvent::KeyPress) {
-        const auto *key = static_cast<QKeyEvent *>(event);
+    if (event->type() == QEvent::ShortcutOverride || event->type() == QEvent::KeyPress) {
+        auto *key = static_cast<QKeyEvent *>(event);
         const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
+        // The search text's Enter is its own, ahead of the form's OK.
         if (enter && watched == Word_Search) {
-            guarded([this] { search(true); });
-            if (isVisible() && result() == 0)
-                cxGrid1->setFocus();
+            if (event->type() == QEvent::ShortcutOverride) {
+                key->accept();
+                return true;
+            }
+            localizaFromText();
             return true;
         }
-        if (enter && watched == cxGrid1) {
-            accept();
+        if (enter && watched == cxGrid1 && event->type() == QEvent::KeyPress) {
+            B_OK->click();
             return true;
         }
     }

@@ -10,8 +10,10 @@
 
 #include <QDialog>
 
+class QAction;
 class QComboBox;
 class QLineEdit;
+class QMenu;
 class QPushButton;
 class QRadioButton;
 class QWidget;
@@ -35,6 +37,14 @@ public:
     QPushButton *B_Cancela;
     QPushButton *B_Localiza;
     QPushButton *B_Tabela;
+    // The form's pop-up menu: "&Localizar" (F3), "OK" (Enter), "Cancela" (Escape).
+    QMenu *PopupMenu1;
+    QAction *Localizar1;
+    QAction *OK1;
+    QAction *Cancela1;
+    // The search text's own menu: "Localizar" (Enter).
+    QMenu *PopupMenu2;
+    QAction *Localizar2;
 
     TQuery cdsPesquisa;
     TDataSource dtsPesquisa{&cdsPesquisa};
@@ -43,6 +53,8 @@ public:
     QStringList Campos;
     // The statement as the list runs it now.
     const searchline::StatementLines &Statement() const { return lines_; }
+    // Values bound to the statement's own parameters every time the list opens.
+    void SetStatementParams(const TParams &params) { statementParams_ = params; }
 
     // "&Localizar": the search with the text typed, then a single row found is accepted.
     void B_LocalizaClick();
@@ -81,7 +93,13 @@ protected:
     bool searchPanelInUse_ = false;
 
 private:
+    // The list's statement becomes text, with the statement's parameters bound.
+    void setStatement(const QString &text);
     void openList();
     void clientSearch();
     void sortChanged(const QString &fieldName);
+    // Enter in the search text: the search, then the list takes the focus.
+    void localizaFromText();
+
+    TParams statementParams_;
 };

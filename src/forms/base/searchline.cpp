@@ -4,7 +4,7 @@
 #include "data/dataset/params.h"
 #include "data/fieldtypes.h"
 
-#include <cmath>
+#include <QRegularExpression>
 
 namespace searchline {
 
@@ -49,20 +49,18 @@ QString cased(const QString &s, LetterCase letterCase)
     return s;
 }
 
-QString escapedForLike(const QString &v)
-{
-    QString out;
-    for (const QChar c : v) {
-        if (c == u'%' || c == u'_' || c == u'\\')
-            out += QLatin1Char('\\');
-        out += c;
-    }
-    return out;
-}
-
 bool isLike(TOperador op)
 {
     return op == TOperador::Iniciado || op == TOperador::Finalizado || op == TOperador::Contendo;
+}
+
+// The text with the wildcard where the operator puts it; the operator's own
+// "%" and "_" stay wildcards, as LIKE reads them.
+QString likePattern(TOperador op, const QString &v)
+{
+    return op == TOperador::Contendo   ? QLatin1Char('%') + v + QLatin1Char('%')
+           : op == TOperador::Iniciado ? v + QLatin1Char('%')
+                                       : QLatin1Char('%') + v;
 }
 
 } // namespace
@@ -76,13 +74,8 @@ Condition predicate(const QString &column, TOperador op, LetterCase letterCase, 
         expr = QStringLiteral("Upper(") + column + QLatin1Char(')');
     else if (letterCase == LetterCase::Lower)
         expr = QStringLiteral("Lower(") + column + QLatin1Char(')');
-    if (isLike(op)) {
-        const QString e = escapedForLike(v);
-        const QString pattern = op == TOperador::Contendo  ? QLatin1Char('%') + e + QLatin1Char('%')
-                                : op == TOperador::Iniciado ? e + QLatin1Char('%')
-                                                            : QLatin1Char('%') + e;
-        return {expr + QStringLiteral(" LIKE ") + param + QStringLiteral(" ESCAPE '\\'"), pattern};
-    }
+    if (isLike(op))
+        return {expr + QStringLiteral(" LIKE ") + param, likePattern(op, v)};
     return {expr + QLatin1Char(' ') + operatorTexts()[int(op)] + QLatin1Char(' ') + param, v};
 }
 
@@ -96,15 +89,19 @@ Condition whereCondition(const QString &caption, TOperador op, LetterCase letter
 
 namespace {
 
-// LIKE with "%" only, the rest of the pattern literal.
-bool likeMatch(const QString &s, TOperador op, const QString &v)
+// LIKE on the client: "%" any run of characters, "_" any one, the rest as it is.
+QRegularExpression likeExpression(const QString &pattern)
 {
-    switch (op) {
-    case TOperador::Contendo: return s.contains(v);
-    case TOperador::Iniciado: return s.startsWith(v);
-    case TOperador::Finalizado: return s.endsWith(v);
-    default: return false;
+    QString rx;
+    for (const QChar c : pattern) {
+        if (c == u'%')
+            rx += QStringLiteral(".*");
+        else if (c == u'_')
+            rx += QLatin1Char('.');
+        else
+            rx += QRegularExpression::escape(QString(c));
     }
+    return QRegularExpression(QRegularExpression::anchoredPattern(rx), QRegularExpression::DotMatchesEverythingOption);
 }
 
 template <typename T> bool compareBy(TOperador op, const T &a, const T &b)
@@ -136,13 +133,14 @@ TDataSet::TFilterRecordEvent clientFilter(const TField &field, TOperador op, Let
         };
     }
     const TField *f = &field;
-    return [f, index, v, op](const TDataSet &, const QList<QVariant> &values) {
+    const QRegularExpression like = isLike(op) ? likeExpression(likePattern(op, v)) : QRegularExpression();
+    return [f, index, v, op, like](const TDataSet &, const QList<QVariant> &values) {
         const QVariant &x = values[index];
         if (x.isNull())
             return false;
         const QString s = f->TextOf(x);
         if (isLike(op))
-            return likeMatch(s, op, v);
+            return like.match(s).hasMatch();
         return compareBy(op, QString::compare(s, v), 0);
     };
 }
@@ -187,7 +185,7 @@ QStringList lookupParamNames(const QString &sql)
         if (sql[i] != u':')
             continue;
         int j = i + 1;
-        while (j < sql.size() && sql[j] != u'\r' && sql[j] != u' ' && sql[j] != u')' && sql[j] != u',')
+        while (j < sql.size() && !sql[j].isSpace() && sql[j] != u')' && sql[j] != u',')
             ++j;
         const QString name = sql.mid(i + 1, j - i - 1).trimmed();
         if (!name.isEmpty())
@@ -197,48 +195,15 @@ QStringList lookupParamNames(const QString &sql)
     return names;
 }
 
-namespace {
-
-// The text that stands for a value in the statement; empty when none does.
-QString literalOf(const QVariant &v)
+void bindParams(TParams &target, const TParams &values)
 {
-    if (v.isNull())
-        return QString();
-    switch (v.metaType().id()) {
-    case QMetaType::QString:
-        return QLatin1Char('\'') + v.toString().replace(QLatin1Char('\''), QStringLiteral("''")) + QLatin1Char('\'');
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Short:
-    case QMetaType::Double:
-    case QMetaType::Float:
-        return QString::number(std::llrint(v.toDouble()));
-    case QMetaType::QDate:
-        return QStringLiteral("TO_DATE('%1','DD/MM/YYYY')").arg(v.toDate().toString(QStringLiteral("dd/MM/yyyy")));
-    case QMetaType::QDateTime:
-        return QStringLiteral("TO_DATE('%1','DD/MM/YYYY HH24:MI:SS')")
-            .arg(v.toDateTime().toString(QStringLiteral("dd/MM/yyyy HH:mm:ss")));
-    default:
-        return QString();
+    for (int i = 0; i < target.Count(); ++i) {
+        TParam &p = target[i];
+        if (const TParam *v = values.FindParam(p.Name())) {
+            p.DataType = v->DataType;
+            p.SetValue(v->Value());
+        }
     }
-}
-
-} // namespace
-
-QString substituteParams(QString sql, const TParams &params)
-{
-    for (int i = 0; i < params.Count(); ++i) {
-        const TParam &p = params[i];
-        const QString literal = literalOf(p.Value());
-        if (literal.isEmpty())
-            continue;
-        const int at = sql.indexOf(QLatin1Char(':') + p.Name(), 0, Qt::CaseInsensitive);
-        if (at >= 0)
-            sql.replace(at, p.Name().size() + 1, literal);
-    }
-    return sql;
 }
 
 } // namespace searchline

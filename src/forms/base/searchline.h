@@ -41,15 +41,17 @@ struct Condition {
     QString text;
     QString value;
 };
-// The comparison after the column: LIKE patterns hold the typed text
-// literally (its "%", "_" and "\" escaped), the others compare with it.
+// The comparison after the column: LIKE patterns are the typed text with
+// the operator's wildcard (a "%" or "_" typed is a wildcard too), the
+// others compare with the text.
 Condition predicate(const QString &column, TOperador op, LetterCase letterCase, const QString &typed);
 // "WHERE " + predicate.
 Condition whereCondition(const QString &caption, TOperador op, LetterCase letterCase, const QString &typed);
 
 // The same comparison on the client, on a field of the data set: text as
-// the letter case asks (the field as it is), numeric fields compared for
-// equality under the three LIKE operators.
+// the letter case asks (the field as it is), LIKE read as the database
+// reads it, numeric fields compared for equality under the three LIKE
+// operators.
 TDataSet::TFilterRecordEvent clientFilter(const TField &field, TOperador op, LetterCase letterCase, const QString &typed);
 
 inline constexpr char kWhereMarker[] = "/* Clausula WHERE */";
@@ -73,11 +75,11 @@ private:
 };
 
 // The lookup button's parameters: every ":" outside a name being read
-// starts one, up to a carriage return, blank, ")" or ","; repeats kept.
+// starts one, up to any blank (line ends included), ")" or ","; repeats kept.
 QStringList lookupParamNames(const QString &sql);
-// Each parameter's first ":name" (any case) replaced by its value: texts
-// quoted with inner quotes doubled, numbers as whole numbers, dates as a
-// date literal; other types and Null left in place.
-QString substituteParams(QString sql, const TParams &params);
+// Gives each of target's parameters the value (and type) of the parameter
+// of values with its name (any case; the first of a repeated name). Values
+// are always bound, never written into a statement.
+void bindParams(TParams &target, const TParams &values);
 
 } // namespace searchline

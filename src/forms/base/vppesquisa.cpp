@@ -22,7 +22,8 @@ void TBrivanto::SetActive(bool active)
         return;
     TQuery q;
     q.ConnectionName = Connection;
-    q.SetSQL(owner_.substitutedSQL());
+    q.SetSQL(sql_);
+    searchline::bindParams(q.Params(), Params);
     q.Open();
     dialogs().MessageDlg(QStringLiteral("SQL Executado com Sucesso !"), TMsgDlgType::Information, TMsgDlgButtons::OK);
 }
@@ -75,11 +76,6 @@ void TvpPesquisa::Param()
         OnParam(*this);
 }
 
-QString TvpPesquisa::substitutedSQL() const
-{
-    return searchline::substituteParams(brivanto_.SQL(), brivanto_.Params);
-}
-
 void TvpPesquisa::Click()
 {
     Param();
@@ -87,9 +83,10 @@ void TvpPesquisa::Click()
     dialog_ = new TF_PesquisaGlobal_vp(this);
     dialog_->resize(brivanto_.Width, dialog_->height());
     dialog_->cdsPesquisa.ConnectionName = brivanto_.Connection;
+    dialog_->SetStatementParams(brivanto_.Params);
     QVariant value;
     try {
-        value = dialog_->Open(substitutedSQL(), brivanto_.Result, brivanto_.Default, int(brivanto_.Operator) + 1,
+        value = dialog_->Open(brivanto_.SQL(), brivanto_.Result, brivanto_.Default, int(brivanto_.Operator) + 1,
                               pgStyle::pgWordSearch, brivanto_.PacketRecords);
     } catch (...) {
         if (OnClick)
@@ -154,15 +151,15 @@ void TvpPesquisa::descriptionFromList()
     list->Close();
 }
 
+// Without a description label the code is still looked up: an unknown one is refused all the same.
 void TvpPesquisa::descriptionFromDatabase()
 {
-    if (!brivanto_.Description)
-        return;
     Param();
-    const QString s = QStringLiteral("SELECT * FROM (") + substitutedSQL() + QLatin1Char(')');
+    const QString s = QStringLiteral("SELECT * FROM (") + brivanto_.SQL() + QLatin1Char(')');
     TQuery shape;
     shape.ConnectionName = brivanto_.Connection;
     shape.SetSQL(s + QStringLiteral(" WHERE ROWNUM = 0"));
+    searchline::bindParams(shape.Params(), brivanto_.Params);
     shape.Open();
     if (brivanto_.Result < 1 || brivanto_.Result > shape.FieldCount())
         return;
@@ -172,6 +169,7 @@ void TvpPesquisa::descriptionFromDatabase()
     TQuery q;
     q.ConnectionName = brivanto_.Connection;
     q.SetSQL(s + QStringLiteral("WHERE \"") + f.FieldName() + QStringLiteral("\" = :campo "));
+    searchline::bindParams(q.Params(), brivanto_.Params);
     TParam &campo = q.ParamByName(QStringLiteral("campo"));
     campo.DataType = TFieldType::ftString;
     if (byText && brivanto_.Return())
@@ -204,10 +202,23 @@ bool TvpPesquisa::eventFilter(QObject *watched, QEvent *event)
             // Losing it to the dialog or another window is not leaving it.
             if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason && !text.isEmpty()
                 && isEnabledTo(nullptr) && brivanto_.PesquisaBanco) {
+                // The edit leaves as a control does (a data-aware one writes its field), then the
+                // code is looked up, and only then is the screen told it was left (editingFinished).
                 QPointer<QLineEdit> edit = returnEdit;
                 edit->removeEventFilter(this);
-                const bool handled = edit->event(event);
-                guarded([this] { descriptionFromDatabase(); });
+                bool handled = false;
+                {
+                    const QSignalBlocker quiet(edit);
+                    handled = edit->event(event);
+                }
+                const bool acceptable = edit->hasAcceptableInput();
+                bool lookedUp = false;
+                guarded([&] {
+                    descriptionFromDatabase();
+                    lookedUp = true;
+                });
+                if (edit && lookedUp && acceptable)
+                    emit edit->editingFinished();
                 if (edit && edit == brivanto_.Return())
                     edit->installEventFilter(this);
                 return handled;

@@ -88,8 +88,6 @@ public:
     virtual void Param();
     void ValidaParam() { Param(); }
 
-    // The statement with the parameters written in.
-    QString substitutedSQL() const;
     // The description of the code: from the list just chosen from, or from
     // the database (a code it does not return is refused).
     void BuscaDescricao();

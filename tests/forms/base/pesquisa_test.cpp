@@ -13,12 +13,15 @@
 #include "forms/base/dbgrid.h"
 #include "forms/base/vpdbedit.h"
 
+#include <QAction>
 #include <QComboBox>
+#include <QMenu>
 #include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QSqlDriver>
 #include <QVBoxLayout>
+#include <functional>
 #include <memory>
 
 namespace {
@@ -85,7 +88,8 @@ TEST_P(SearchModeTest, OnTheDatabase)
     QString statement;
     onModal = [&](QDialog *) {
         chooseSearch(dialog, QString::fromUtf8(c.field), c.op, c.letterCase, QString::fromUtf8(c.text));
-        EXPECT_EQ(listed(dialog).size(), 8) << "typing alone does not search the database";
+        EXPECT_EQ(listed(dialog), c.client) << "typing filters the rows read";
+        EXPECT_FALSE(dialog.Statement().Text().contains(QStringLiteral("\nWHERE "))) << "typing alone does not search the database";
         dialog.B_LocalizaClick();
         found = listed(dialog);
         statement = dialog.Statement().Text();
@@ -133,8 +137,10 @@ INSTANTIATE_TEST_SUITE_P(
         ModeCase{"DiferenteUpper", "Nome", TOperador::Diferente, LetterCase::Upper, "boi gama", {1, 2, 4, 5, 6, 7, 8},
                  {1, 2, 3, 4, 5, 6, 7, 8}},
         ModeCase{"ApostropheAndAccent", "Nome", TOperador::Contendo, LetterCase::Upper, "d'água", {4}, {4}},
-        ModeCase{"PercentIsLiteral", "Nome", TOperador::Contendo, LetterCase::Upper, "50%", {5}, {5}},
-        ModeCase{"UnderscoreIsLiteral", "Nome", TOperador::Contendo, LetterCase::Identical, "A_B", {6}, {6}},
+        ModeCase{"PercentTyped", "Nome", TOperador::Contendo, LetterCase::Upper, "50%", {5}, {5}},
+        ModeCase{"PercentIsAWildcard", "Nome", TOperador::Contendo, LetterCase::Upper, "B%A", {1, 2, 3}, {1}},
+        ModeCase{"UnderscoreIsAWildcard", "Nome", TOperador::Contendo, LetterCase::Identical, "A_B", {6, 7}, {6, 7}},
+        ModeCase{"WildcardsWithIniciado", "Nome", TOperador::Iniciado, LetterCase::Identical, "_o", {3}, {3}},
         ModeCase{"NonLatinLetters", "Nome", TOperador::Contendo, LetterCase::Upper, "ção", {8}, {8}},
         ModeCase{"TrimmedText", "Nome", TOperador::Contendo, LetterCase::Upper, "  BOI  ", {1, 3}, {1}},
         ModeCase{"NumberEqual", "Código", TOperador::Igual, LetterCase::Identical, "3", {3}, {3}},
@@ -156,6 +162,158 @@ TEST_F(PesquisaTest, ClearingTheTextShowsEveryRowAgain)
     };
     EXPECT_TRUE(dialog.Open(kStatement, 1, 2, 3, pgStyle::pgWordSearch, -1).isNull()) << "cancelled";
     EXPECT_EQ(steps, QList<QList<int>>({{1, 4, 6, 7, 8}, {7}, {1, 2, 3, 4, 5, 6, 7, 8}}));
+}
+
+// Typing narrows the rows already read whether the list was read whole or a
+// page at a time; the database is searched only on the operator's Enter or
+// "&Localizar", and its answer then shows whole.
+TEST_F(PesquisaTest, TypingFiltersTheRowsReadInEitherMode)
+{
+    for (const int packet : {20, -1}) {
+        SCOPED_TRACE(packet);
+        TF_PesquisaGlobal_vp dialog;
+        QList<QList<int>> steps;
+        QStringList statements;
+        onModal = [&](QDialog *) {
+            chooseSearch(dialog, QStringLiteral("Nome"), TOperador::Contendo, LetterCase::Upper, QStringLiteral("BOI"));
+            steps << listed(dialog);
+            statements << dialog.Statement().Text();
+            dialog.Word_Search->setText(QStringLiteral("BOI "));
+            steps << listed(dialog);
+            dialog.Word_Search->clear();
+            steps << listed(dialog);
+            return QDialog::Rejected;
+        };
+        dialog.Open(kStatement, 1, 2, 3, pgStyle::pgWordSearch, packet);
+        EXPECT_EQ(steps, QList<QList<int>>({{1}, {1}, {1, 2, 3, 4, 5, 6, 7, 8}}));
+        ASSERT_EQ(statements.size(), 1);
+        EXPECT_FALSE(statements[0].contains(QStringLiteral("\nWHERE "))) << "nothing asked of the database";
+    }
+}
+
+// The form's menu: "&Localizar" (F3), "OK" (Enter), "Cancela" (Escape), in
+// every search dialog and both modes; the search text's own Enter searches
+// and hands the list the focus, whose Enter is then OK.
+TEST_F(PesquisaTest, TheDialogsMenuTakesF3EnterAndEscape)
+{
+    const auto menuOf = [](SearchDialog &d) {
+        QStringList items;
+        for (QAction *a : d.PopupMenu1->actions())
+            items << a->text() + QLatin1Char('|') + a->shortcut().toString();
+        return items;
+    };
+    const QStringList expected{"&Localizar|F3", "OK|Return", "Cancela|Esc"};
+    {
+        TF_PesquisaGlobal7 g7;
+        TF_PesquisaGlobal7Report report;
+        EXPECT_EQ(menuOf(g7), expected);
+        EXPECT_EQ(menuOf(report), expected);
+    }
+    struct Case {
+        const char *name;
+        int packet;
+        std::function<void(TF_PesquisaGlobal_vp &)> keys;
+        int result;
+        int code; // the row taken; 0 when cancelled
+    } cases[] = {
+        {"Enter in the list, pages", 20,
+         [](TF_PesquisaGlobal_vp &d) {
+             d.cxGrid1->setFocus();
+             d.cdsPesquisa.Locate(QStringLiteral("CODIGO"), 4);
+             QTest::keyClick(d.cxGrid1, Qt::Key_Return);
+         },
+         QDialog::Accepted, 4},
+        {"Enter in the list, all rows", -1,
+         [](TF_PesquisaGlobal_vp &d) {
+             d.cxGrid1->setFocus();
+             d.cdsPesquisa.Locate(QStringLiteral("CODIGO"), 4);
+             QTest::keyClick(d.cxGrid1, Qt::Key_Return);
+         },
+         QDialog::Accepted, 4},
+        {"Enter in the operator list", 20,
+         [](TF_PesquisaGlobal_vp &d) {
+             d.ComboBox2->setFocus();
+             QTest::keyClick(d.ComboBox2, Qt::Key_Return);
+         },
+         QDialog::Accepted, 1},
+        {"Enter in the search text, then in the list, pages", 20,
+         [](TF_PesquisaGlobal_vp &d) {
+             chooseSearch(d, QStringLiteral("Nome"), TOperador::Contendo, LetterCase::Upper, QStringLiteral("boi"));
+             d.Word_Search->setFocus();
+             QTest::keyClick(d.Word_Search, Qt::Key_Return);
+             EXPECT_EQ(d.result(), 0) << "two rows: the dialog stays";
+             EXPECT_TRUE(d.cxGrid1->hasFocus());
+             EXPECT_EQ(listed(d), QList<int>({1, 3}));
+             d.cdsPesquisa.Locate(QStringLiteral("CODIGO"), 3);
+             QTest::keyClick(d.cxGrid1, Qt::Key_Return);
+         },
+         QDialog::Accepted, 3},
+        {"F3 searches", -1,
+         [](TF_PesquisaGlobal_vp &d) {
+             chooseSearch(d, QStringLiteral("Nome"), TOperador::Iniciado, LetterCase::Identical, QStringLiteral("Vac"));
+             d.ComboBox1->setFocus();
+             QTest::keyClick(d.ComboBox1, Qt::Key_F3);
+         },
+         QDialog::Accepted, 2},
+        {"Escape", 20,
+         [](TF_PesquisaGlobal_vp &d) {
+             d.cxGrid1->setFocus();
+             QTest::keyClick(d.cxGrid1, Qt::Key_Escape);
+         },
+         QDialog::Rejected, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        TF_PesquisaGlobal_vp dialog;
+        EXPECT_EQ(menuOf(dialog), expected);
+        int result = -1;
+        onModal = [&](QDialog *d) {
+            activate(d);
+            c.keys(dialog);
+            result = d->result();
+            return result;
+        };
+        const QVariant code = dialog.Open(kStatement, 1, 2, 3, pgStyle::pgWordSearch, c.packet);
+        EXPECT_EQ(result, c.result);
+        EXPECT_EQ(code.toInt(), c.code);
+    }
+}
+
+// The default field counts a ROWID entry of the field list, which leaves
+// the list only afterwards.
+TEST_F(PesquisaTest, RowidLeavesTheFieldListAfterTheDefaultFieldIsChosen)
+{
+    struct Case {
+        int defaultField;
+        const char *chosen;
+    } cases[] = {{1, "Código"}, {2, "Código"}, {3, "Nome"}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.defaultField);
+        TF_PesquisaGlobal_vp lookup;
+        QStringList fields;
+        QString chosen;
+        onModal = [&](QDialog *) {
+            for (int i = 0; i < lookup.ComboBox1->count(); ++i)
+                fields << lookup.ComboBox1->itemText(i);
+            chosen = lookup.ComboBox1->currentText();
+            return QDialog::Rejected;
+        };
+        lookup.Open(QStringLiteral("SELECT ATIVO \"ROWID\", CODIGO \"Código\", NOME \"Nome\" FROM VORPA.TESTE_PESQUISA"), 2,
+                    c.defaultField, 3, pgStyle::pgWordSearch, -1);
+        EXPECT_EQ(fields, QStringList({"Código", "Nome"}));
+        EXPECT_EQ(chosen, QString::fromUtf8(c.chosen));
+    }
+
+    TF_PesquisaGlobal7 generic;
+    QString chosen;
+    onModal = [&](QDialog *) {
+        chosen = generic.ComboBox1->currentText();
+        EXPECT_EQ(generic.ComboBox1->findText(QStringLiteral("ROWID")), -1);
+        return QDialog::Rejected;
+    };
+    generic.Open(QStringLiteral("SELECT CODIGO \"ROWID\", CODIGO, NOME, ATIVO FROM VORPA.TESTE_PESQUISA"), 2, 3, 3,
+                 pgStyle::pgWordSearch);
+    EXPECT_EQ(chosen, "NOME");
 }
 
 TEST_F(PesquisaTest, ASearchFindingOneRowTakesIt)
@@ -386,6 +544,79 @@ TEST_F(LookupButtonTest, LeavingTheEditLooksTheCodeUp)
     EXPECT_TRUE(scripted.Messages().isEmpty());
 }
 
+// The statement's parameters keep their places in the text and go bound,
+// whatever they hold; a name ends at any blank, a line end included.
+TEST_F(LookupButtonTest, TheStatementsParametersAreBoundNeverWrittenIn)
+{
+    button->BrivantoOptions().SetSQL(kStatement + QStringLiteral("\nWHERE ATIVO = :ATIVO\nAND NOME <> :NOME"));
+    EXPECT_EQ(button->BrivantoOptions().Params.Count(), 2);
+    button->OnParam = [this](TvpPesquisa &b) {
+        ++params;
+        b.BrivantoOptions().Params.ParamByName(QStringLiteral("ATIVO")).SetValue(1);
+        b.BrivantoOptions().Params.ParamByName(QStringLiteral("NOME")).SetValue(QStringLiteral("D'ÁGUA"));
+    };
+    QString statement;
+    QList<int> rows;
+    onModal = [&](QDialog *d) {
+        auto *dialog = static_cast<TF_PesquisaGlobal_vp *>(d);
+        statement = dialog->cdsPesquisa.SQL();
+        rows = listed(*dialog);
+        return int(QDialog::Rejected);
+    };
+    button->click();
+    EXPECT_EQ(rows, QList<int>({1, 3, 5, 6, 8}));
+    EXPECT_TRUE(statement.contains(QStringLiteral(":ATIVO"))) << statement.toStdString();
+    EXPECT_TRUE(statement.contains(QStringLiteral(":NOME"))) << statement.toStdString();
+    EXPECT_FALSE(statement.contains(QStringLiteral("GUA"))) << statement.toStdString();
+    EXPECT_TRUE(scripted.Messages().isEmpty());
+
+    // The code lookup binds them too: 4 is the name left out.
+    typeAndLeave(QStringLiteral("1"));
+    EXPECT_EQ(label->text(), "BOI ALFA");
+    scripted.Expect(TMessageKind::MessageDlg);
+    typeAndLeave(QStringLiteral("4"));
+    ASSERT_EQ(scripted.Messages().size(), 1);
+    EXPECT_EQ(scripted.Messages()[0].text, "...Não Encontrado");
+}
+
+// Leaving the edit: the code is looked up first, then the screen is told
+// the edit was left; without a description label an unknown code is still
+// refused.
+TEST_F(LookupButtonTest, LeavingLooksUpFirstAndRefusesAnUnknownCodeWithoutALabel)
+{
+    QStringList labelWhenLeft;
+    QObject::connect(edit, &QLineEdit::editingFinished, edit, [&] { labelWhenLeft << label->text(); });
+    typeAndLeave(QStringLiteral("3"));
+    EXPECT_EQ(labelWhenLeft, QStringList({"boi gama"}));
+    scripted.Expect(TMessageKind::MessageDlg);
+    typeAndLeave(QStringLiteral("99"));
+    EXPECT_EQ(labelWhenLeft, QStringList({"boi gama", "...Não Encontrado"}));
+
+    button->BrivantoOptions().Description = nullptr;
+    label->setText(QStringLiteral("antes"));
+    const struct {
+        const char *code;
+        bool refused;
+    } cases[] = {{"1", false}, {"2", true}, {"99", true}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.code);
+        scripted.Reset();
+        if (c.refused)
+            scripted.Expect(TMessageKind::MessageDlg);
+        typeAndLeave(QString::fromUtf8(c.code));
+        if (c.refused) {
+            ASSERT_EQ(scripted.Messages().size(), 1);
+            EXPECT_EQ(scripted.Messages()[0].text, "...Não Encontrado");
+            EXPECT_EQ(scripted.Messages()[0].type, TMsgDlgType::Error);
+            EXPECT_TRUE(edit->hasFocus()) << "back to the edit";
+        } else {
+            EXPECT_TRUE(scripted.Messages().isEmpty());
+            EXPECT_FALSE(edit->hasFocus());
+        }
+        EXPECT_EQ(label->text(), "antes") << "no label is written";
+    }
+}
+
 TEST_F(LookupButtonTest, TheTestSwitchRunsTheStatementOnce)
 {
     scripted.Expect(TMessageKind::MessageDlg);
@@ -404,7 +635,7 @@ TEST_F(PesquisaTest, GenericDialogStatementsAreWrappedWithTheMarkers)
                            "ORDER BY \"A\""}));
     EXPECT_EQ(TF_PesquisaGlobal7::statementLines(QStringLiteral("SELECT 1 A FROM DUAL"), QString()),
               QStringList({"SELECT * FROM (SELECT 1 A FROM DUAL)", "/* Clausula WHERE */", "/* Clausula ORDER BY */"}));
-    EXPECT_EQ(TF_PesquisaGlobal7Report::statementLines(QStringLiteral("SELECT 1 A FROM DUAL"), false),
+    EXPECT_EQ(TF_PesquisaGlobal7Report::statementLines(QStringLiteral("SELECT 1 A FROM DUAL")),
               QStringList({"SELECT T.*  FROM (SELECT 1 A FROM DUAL) T ", "/* Clausula WHERE */", "/* Clausula ORDER BY */"}));
 }
 
@@ -429,11 +660,13 @@ TEST_F(PesquisaTest, GenericDialogHidesRowidAndSortsByTitle)
 TEST_F(PesquisaTest, ReportReturnsTheMarkedRows)
 {
     TF_PesquisaGlobal7Report dialog;
-    dialog.parametrosPesquisa.Sql = QStringLiteral("SELECT CODIGO, NOME FROM VORPA.TESTE_PESQUISA ORDER BY CODIGO");
+    // The caller's statement brings the marking column first; the list's own text is the same as without.
+    dialog.parametrosPesquisa.Sql = QStringLiteral("SELECT 0 SEL, CODIGO, NOME FROM VORPA.TESTE_PESQUISA ORDER BY CODIGO");
     dialog.parametrosPesquisa.utilizaMultiplasSelecao = true;
     onModal = [&](QDialog *) {
         EXPECT_EQ(dialog.Statement().Lines().first(),
-                  "SELECT 0 SEL, T.*  FROM (SELECT CODIGO, NOME FROM VORPA.TESTE_PESQUISA ORDER BY CODIGO) T ");
+                  "SELECT T.*  FROM (SELECT 0 SEL, CODIGO, NOME FROM VORPA.TESTE_PESQUISA ORDER BY CODIGO) T ");
+        EXPECT_EQ(dialog.cxGrid1->Column(0).Kind, TDBGridColumnKind::CheckBox);
         EXPECT_EQ(dialog.ComboBox1->findText(QStringLiteral("SEL")), -1);
         dialog.markAll(1);
         dialog.cdsPesquisa.Locate(QStringLiteral("CODIGO"), 5);

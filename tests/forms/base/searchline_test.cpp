@@ -42,7 +42,7 @@ TEST(SearchLine, RepeatedSearchesAndSortsKeepOneLineAfterEachMarker)
     EXPECT_EQ(s.Lines(), QStringList({"SELECT * FROM (", "SELECT 1 X FROM DUAL", ")", kWhereMarker, kOrderByMarker}));
 }
 
-TEST(SearchLine, PredicatesBindTheTextAndKeepItsWildcardsLiteral)
+TEST(SearchLine, PredicatesBindThePatternWithTheOperatorsWildcards)
 {
     const struct {
         TOperador op;
@@ -51,10 +51,11 @@ TEST(SearchLine, PredicatesBindTheTextAndKeepItsWildcardsLiteral)
         const char *text;
         const char *value;
     } cases[] = {
-        {TOperador::Contendo, LetterCase::Upper, " boi ", "WHERE Upper(\"NOME\") LIKE :PESQUISA ESCAPE '\\'", "%BOI%"},
-        {TOperador::Iniciado, LetterCase::Lower, "Boi", "WHERE Lower(\"NOME\") LIKE :PESQUISA ESCAPE '\\'", "boi%"},
-        {TOperador::Finalizado, LetterCase::Identical, "Boi", "WHERE \"NOME\" LIKE :PESQUISA ESCAPE '\\'", "%Boi"},
-        {TOperador::Contendo, LetterCase::Identical, "50%_a\\", "WHERE \"NOME\" LIKE :PESQUISA ESCAPE '\\'", "%50\\%\\_a\\\\%"},
+        {TOperador::Contendo, LetterCase::Upper, " boi ", "WHERE Upper(\"NOME\") LIKE :PESQUISA", "%BOI%"},
+        {TOperador::Iniciado, LetterCase::Lower, "Boi", "WHERE Lower(\"NOME\") LIKE :PESQUISA", "boi%"},
+        {TOperador::Finalizado, LetterCase::Identical, "Boi", "WHERE \"NOME\" LIKE :PESQUISA", "%Boi"},
+        // What the operator types goes into the pattern as it is: "%" and "_" stay wildcards.
+        {TOperador::Contendo, LetterCase::Identical, "50%_a\\", "WHERE \"NOME\" LIKE :PESQUISA", "%50%_a\\%"},
         {TOperador::Igual, LetterCase::Identical, "D'Água", "WHERE \"NOME\" = :PESQUISA", "D'Água"},
         {TOperador::MenorIgual, LetterCase::Upper, "x", "WHERE Upper(\"NOME\") <= :PESQUISA", "X"},
         {TOperador::Diferente, LetterCase::Lower, "X", "WHERE Lower(\"NOME\") <> :PESQUISA", "x"},
@@ -69,22 +70,43 @@ TEST(SearchLine, PredicatesBindTheTextAndKeepItsWildcardsLiteral)
               "WHERE \"a\"\"b\" = :PESQUISA");
 }
 
-TEST(SearchLine, LookupParametersAreReadAndWrittenIntoTheStatement)
+TEST(SearchLine, LookupParameterNamesEndAtAnyBlank)
 {
-    const QString sql = QStringLiteral("SELECT * FROM T WHERE EMPRESA = :EMPRESA AND (NOME = :nome) AND X = :EMPRESA,:Y\r\n");
-    EXPECT_EQ(lookupParamNames(sql), QStringList({"EMPRESA", "nome", "EMPRESA", "Y"})) << "repeats kept";
+    const struct {
+        const char *sql;
+        QStringList names;
+    } cases[] = {
+        {"SELECT * FROM T WHERE EMPRESA = :EMPRESA AND (NOME = :nome) AND X = :EMPRESA,:Y\r\n", {"EMPRESA", "nome", "EMPRESA", "Y"}},
+        {"SELECT * FROM T\nWHERE EMPRESA = :EMPRESA\nAND ATIVO = :ATIVO\n", {"EMPRESA", "ATIVO"}},
+        {"WHERE A = :A\tAND B = :B\r\nAND C = :C", {"A", "B", "C"}},
+        {"WHERE A = :A", {"A"}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.sql);
+        EXPECT_EQ(lookupParamNames(QString::fromUtf8(c.sql)), c.names);
+    }
+}
 
-    TParams params;
-    params.Add(QStringLiteral("EMPRESA")).SetValue(1.6);
-    params.Add(QStringLiteral("NOME")).SetValue(QStringLiteral("D'Água"));
-    params.Add(QStringLiteral("EMPRESA")).SetValue(7);
-    params.Add(QStringLiteral("Y")); // no value: left as it is
-    EXPECT_EQ(substituteParams(sql, params),
-              "SELECT * FROM T WHERE EMPRESA = 2 AND (NOME = 'D''Água') AND X = 7,:Y\r\n");
+TEST(SearchLine, LookupParametersAreBoundByName)
+{
+    TParams values;
+    values.Add(QStringLiteral("EMPRESA")).SetValue(1.6);
+    values.Add(QStringLiteral("NOME")).SetValue(QStringLiteral("D'Água"));
+    values.Add(QStringLiteral("EMPRESA")).SetValue(7); // a repeated name: the first value goes
+    values.Add(QStringLiteral("D")).SetValue(QDate(2024, 3, 5));
+    TParam &typed = values.Add(QStringLiteral("VAZIO"));
+    typed.DataType = TFieldType::ftString;
 
-    TParams date;
-    date.Add(QStringLiteral("D")).SetValue(QDate(2024, 3, 5));
-    EXPECT_EQ(substituteParams(QStringLiteral("WHERE DATA = :D"), date), "WHERE DATA = TO_DATE('05/03/2024','DD/MM/YYYY')");
+    TParams target;
+    target.ParseSQL(QStringLiteral("SELECT * FROM T WHERE EMPRESA = :empresa AND NOME = :Nome AND DATA = :D AND X = :VAZIO AND Y = :OUTRO"));
+    bindParams(target, values);
+    ASSERT_EQ(target.Count(), 5);
+    EXPECT_EQ(target.ParamByName(QStringLiteral("EMPRESA")).Value(), QVariant(1.6)) << "as the owner set it";
+    EXPECT_EQ(target.ParamByName(QStringLiteral("NOME")).Value(), QVariant(QStringLiteral("D'Água")));
+    EXPECT_EQ(target.ParamByName(QStringLiteral("D")).Value(), QVariant(QDate(2024, 3, 5)));
+    EXPECT_TRUE(target.ParamByName(QStringLiteral("VAZIO")).IsNull());
+    EXPECT_EQ(target.ParamByName(QStringLiteral("VAZIO")).DataType, TFieldType::ftString);
+    EXPECT_TRUE(target.ParamByName(QStringLiteral("OUTRO")).IsNull()) << "a name the owner does not know stays unset";
 }
 
 } // namespace
