@@ -252,6 +252,8 @@ void TDBGridComboDelegate::commitOnChoice(TDBGridComboBox *box) const
 {
     connect(box, &QComboBox::activated, this, [this, box] {
         auto *self = const_cast<TDBGridComboDelegate *>(this);
+        // A long entry shows from its start.
+        box->lineEdit()->setCursorPosition(0);
         emit self->commitData(box);
     });
 }
@@ -263,8 +265,9 @@ void TDBGridComboDelegate::setEditorData(QWidget *editor, const QModelIndex &ind
     box->setCurrentIndex(box->IndexOfValue(index.data(Qt::EditRole)));
     // A value the list does not hold shows as the cell shows it.
     box->setEditText(index.data(TDBGridModel::EditTextRole).toString());
-    // Typing replaces the value instead of adding to it.
-    box->lineEdit()->selectAll();
+    // Typing replaces the value instead of adding to it; a long text shows from its start.
+    const int length = int(box->currentText().size());
+    box->lineEdit()->setSelection(length, -length);
 }
 
 void TDBGridComboDelegate::setModelData(QWidget *editor, QAbstractItemModel *model, const QModelIndex &index) const

@@ -187,6 +187,9 @@ void TF_ManutencaoBrincosDetalhe::btnInserirOcorrenciasClick()
     if (!cds_OcorrenciaQualidade.Active())
         return;
     cds_OcorrenciaQualidade.Append();
+    // The operator types into the new row at once (unless the copy question discarded it).
+    if (cds_OcorrenciaQualidade.State() == TDataSetState::dsInsert)
+        cxGridOcorrenciaQualidade->EditFirstCell();
 }
 
 void TF_ManutencaoBrincosDetalhe::btnSalvarOcorrenciaClick()
