@@ -10,6 +10,7 @@
 #include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QComboBox>
 #include <QCommandLineParser>
 #include <QDate>
 #include <QDialog>
@@ -72,6 +73,11 @@ struct Options {
     // --label-preview: a registration's slaughter sequence and the PNG file.
     std::optional<int> previewSequence;
     QString previewFile;
+    // --print: the slaughter sequences whose labels are printed, and --port.
+    QList<int> printSequences;
+    QString printPort;
+    // --settings, else the environment's MANUTENCAOBRINCOS_SETTINGS; empty: the demo's own.
+    QString settings;
 };
 
 std::optional<Options> parseOptions(const QCoreApplication &app)
@@ -112,7 +118,23 @@ std::optional<Options> parseOptions(const QCoreApplication &app)
                        "to FILE (PNG), as the print dialog's \"Visualizar\" draws it; nothing is printed. "
                        "Give SEQ and FILE as one value: SEQ:FILE, or SEQ then FILE as the next argument."),
         QStringLiteral("SEQ"));
-    parser.addOptions({database, user, password, company, library, screenshot, timeout, detail, labelPreview});
+    const QCommandLineOption print(
+        QStringLiteral("print"),
+        QStringLiteral("Print the labels of the registrations with these slaughter sequences (comma-separated) of the "
+                       "shown day's first lot (or of the lot --detail names), as the operator does: marked, "
+                       "printed to --port, marked printed."),
+        QStringLiteral("SEQ,..."));
+    const QCommandLineOption port(QStringLiteral("port"),
+                                  QStringLiteral("With --print: the port picked in the print dialog (where it leads: "
+                                                 "the settings' [Ports])."),
+                                  QStringLiteral("NAME"), QStringLiteral("LPT1"));
+    const QCommandLineOption settings(
+        QStringLiteral("settings"),
+        QStringLiteral("The module's deployment settings file (default: the file MANUTENCAOBRINCOS_SETTINGS names, "
+                       "else one the demo writes for the stand-in)."),
+        QStringLiteral("FILE"));
+    parser.addOptions({database, user, password, company, library, screenshot, timeout, detail, labelPreview, print, port,
+                       settings});
     parser.process(app);
     QStringList positional = parser.positionalArguments();
     Options o;
@@ -140,6 +162,34 @@ std::optional<Options> parseOptions(const QCoreApplication &app)
     }
     if (!positional.isEmpty()) {
         err(QStringLiteral("unexpected argument %1").arg(positional.first()));
+        return std::nullopt;
+    }
+    if (parser.isSet(print)) {
+        for (const QString &seq : parser.value(print).split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+            bool seqOk = false;
+            o.printSequences << seq.trimmed().toInt(&seqOk);
+            if (!seqOk) {
+                err(QStringLiteral("--print needs slaughter sequence numbers, comma-separated"));
+                return std::nullopt;
+            }
+        }
+        if (o.printSequences.isEmpty()) {
+            err(QStringLiteral("--print needs slaughter sequence numbers, comma-separated"));
+            return std::nullopt;
+        }
+        if (parser.isSet(screenshot) || parser.isSet(labelPreview)) {
+            err(QStringLiteral("--print cannot be used with --screenshot or --label-preview"));
+            return std::nullopt;
+        }
+    }
+    o.printPort = parser.value(port).trimmed();
+    if (parser.isSet(settings)) {
+        o.settings = QFileInfo(parser.value(settings)).absoluteFilePath();
+    } else if (qEnvironmentVariableIsSet(kSettingsVariable)) {
+        o.settings = QFileInfo(qEnvironmentVariable(kSettingsVariable)).absoluteFilePath();
+    }
+    if (!o.settings.isEmpty() && !QFileInfo(o.settings).isFile()) {
+        err(QStringLiteral("no settings file %1").arg(o.settings));
         return std::nullopt;
     }
 
@@ -401,13 +451,16 @@ private:
     bool failed_ = false;
 };
 
-// Once the lot's detail is up: marks the registration, asks to print, and in
-// the print dialog presses "Visualizar"; the label's picture is saved, then
-// the print dialog is left without OK (nothing printed) and the screens are
-// closed.
+// Once the lot's detail is up: marks the registrations and asks to print.
+// Previewing (a file given): in the print dialog presses "Visualizar", saves
+// the label's picture and leaves the dialog without OK, so nothing is
+// printed. Printing (a port given): picks the port in the print dialog and
+// presses OK, so the labels go out as an operator's would. Then the screens
+// are closed.
 class LabelPreviewer : public QObject {
 public:
-    LabelPreviewer(int sequence, const QString &file) : sequence_(sequence), file_(file)
+    LabelPreviewer(QList<int> sequences, const QString &file, const QString &port)
+        : sequences_(std::move(sequences)), file_(file), port_(port)
     {
         timer_.setInterval(100);
         connect(&timer_, &QTimer::timeout, this, &LabelPreviewer::poll);
@@ -418,7 +471,7 @@ public:
     bool failed() const { return failed_; }
 
 private:
-    enum class Step { Mark, Confirm, Dialog, Picture, Closing };
+    enum class Step { Mark, Confirm, Dialog, Picture, Printing, Closing };
 
     void poll()
     {
@@ -445,8 +498,10 @@ private:
                 markAndPrint(modal);
             else if (step_ == Step::Closing)
                 modal->close();
-            else if (step_ != Step::Mark && ++ticks_ > 100)
+            else if (step_ != Step::Mark && step_ != Step::Printing && ++ticks_ > 100)
                 fail(QStringLiteral("the print dialog did not come up"));
+        } else if (name == QLatin1String("F_Mensagem7") && !port_.isEmpty()) {
+            pickPortAndPrint(static_cast<QDialog *>(modal));
         } else if (name == QLatin1String("F_Mensagem7")) {
             auto *look = modal->findChild<QAbstractButton *>(QStringLiteral("btnVisualizar"));
             if (step_ == Step::Dialog && look && look->isVisible()) {
@@ -483,16 +538,52 @@ private:
             if (model->headerData(c, Qt::Horizontal).toString() == QLatin1String("Seq."))
                 sequenceColumn = c;
         }
+        QList<int> missing = sequences_;
         for (int row = 0; markColumn >= 0 && sequenceColumn >= 0 && row < model->rowCount(); ++row) {
-            if (model->index(row, sequenceColumn).data().toString().trimmed() != QString::number(sequence_))
-                continue;
-            model->setData(model->index(row, markColumn), Qt::Checked, Qt::CheckStateRole);
-            step_ = Step::Confirm;
-            ticks_ = 0;
-            QTimer::singleShot(0, print, [print] { print->click(); });
+            bool isNumber = false;
+            const int seq = model->index(row, sequenceColumn).data().toString().trimmed().toInt(&isNumber);
+            if (isNumber && missing.removeOne(seq))
+                model->setData(model->index(row, markColumn), Qt::Checked, Qt::CheckStateRole);
+        }
+        if (markColumn < 0 || sequenceColumn < 0 || !missing.isEmpty()) {
+            fail(QStringLiteral("no registration with slaughter sequence %1 in the lot")
+                     .arg(missing.isEmpty() ? sequences_.first() : missing.first()));
             return;
         }
-        fail(QStringLiteral("no registration with slaughter sequence %1 in the lot").arg(sequence_));
+        step_ = Step::Confirm;
+        ticks_ = 0;
+        // The whole run happens inside the click: when it returns, printing is over.
+        QTimer::singleShot(0, print, [this, print] {
+            print->click();
+            if (step_ == Step::Printing) {
+                out(QStringLiteral("printed: registrations %1 to port %2").arg(joined(), port_));
+                step_ = Step::Closing;
+            }
+        });
+    }
+
+    void pickPortAndPrint(QDialog *dialog)
+    {
+        auto *ports = dialog->findChild<QComboBox *>(QStringLiteral("ComboBox1"));
+        auto *ok = dialog->findChild<QAbstractButton *>(QStringLiteral("SpeedButton1"));
+        const int at = ports ? ports->findText(port_, Qt::MatchFixedString) : -1;
+        if (step_ != Step::Dialog || !ok || at < 0) {
+            if (step_ != Step::Closing)
+                fail(QStringLiteral("the print dialog offers no port %1").arg(port_));
+            dialog->reject();
+            return;
+        }
+        ports->setCurrentIndex(at);
+        step_ = Step::Printing;
+        QTimer::singleShot(0, ok, [ok] { ok->click(); });
+    }
+
+    QString joined() const
+    {
+        QStringList texts;
+        for (int seq : sequences_)
+            texts << QString::number(seq);
+        return texts.join(QStringLiteral(", "));
     }
 
     void save(QWidget *window)
@@ -504,7 +595,7 @@ private:
             return;
         }
         out(QStringLiteral("label: registration %1, %2 x %3 dots at %4 dpi -> %5")
-                .arg(sequence_)
+                .arg(sequences_.first())
                 .arg(label.width())
                 .arg(label.height())
                 .arg(window->property("dpi").toInt())
@@ -521,8 +612,9 @@ private:
         step_ = Step::Closing;
     }
 
-    int sequence_;
+    QList<int> sequences_;
     QString file_;
+    QString port_;
     Step step_ = Step::Mark;
     int ticks_ = 0;
     QTimer timer_;
@@ -569,13 +661,20 @@ int main(int argc, char **argv)
 
     if (!ensureDatabase(options->database))
         return 1;
+    // The operator's own settings (ports and all) are used as they are; without them the
+    // demo writes what the stand-in needs.
     QTemporaryDir settingsDir;
-    if (!settingsDir.isValid()) {
-        err(QStringLiteral("no temporary folder for the settings: %1").arg(settingsDir.errorString()));
-        return 1;
+    if (!options->settings.isEmpty()) {
+        qputenv(kSettingsVariable, QFile::encodeName(options->settings));
+        out(QStringLiteral("settings: %1").arg(options->settings));
+    } else {
+        if (!settingsDir.isValid()) {
+            err(QStringLiteral("no temporary folder for the settings: %1").arg(settingsDir.errorString()));
+            return 1;
+        }
+        if (!writeSettings(settingsDir))
+            return 1;
     }
-    if (!writeSettings(settingsDir))
-        return 1;
     // The HOSTDB driver plugin of this build.
     QCoreApplication::addLibraryPath(
         QDir::cleanPath(QCoreApplication::applicationDirPath() + QStringLiteral("/" HOST_DEMO_PLUGIN_DIR)));
@@ -600,10 +699,13 @@ int main(int argc, char **argv)
     std::optional<LabelPreviewer> previewer;
     if (options->detail)
         opener.emplace(*options->detail);
-    if (options->previewSequence) {
+    if (options->previewSequence || !options->printSequences.isEmpty()) {
         if (!opener)
             opener.emplace(std::nullopt);
-        previewer.emplace(*options->previewSequence, options->previewFile);
+        if (options->previewSequence)
+            previewer.emplace(QList<int>{*options->previewSequence}, options->previewFile, QString());
+        else
+            previewer.emplace(options->printSequences, QString(), options->printPort);
         if (!watchdog)
             watchdog.emplace(options->timeoutSeconds);
     }
@@ -639,7 +741,8 @@ int main(int argc, char **argv)
         code = 1;
     } else if (previewer && !previewer->saved()) {
         if (!previewer->failed())
-            err(QStringLiteral("the label preview was not reached"));
+            err(options->previewSequence ? QStringLiteral("the label preview was not reached")
+                                         : QStringLiteral("the labels were not printed"));
         code = 1;
     } else if (capturer && !capturer->screenCaptured()) {
         err(QStringLiteral("the module showed no screen to capture"));

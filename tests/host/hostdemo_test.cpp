@@ -16,6 +16,9 @@
 #include <QSize>
 #include <QTemporaryDir>
 #include <optional>
+#include <vector>
+
+#include "../labels/printerstandin.h"
 
 namespace {
 
@@ -33,7 +36,7 @@ protected:
     QString file(const QString &name) const { return dir.filePath(name); }
 
     // Without a display: no platform chosen, no X or Wayland server.
-    DemoRun run(const QStringList &arguments, bool display = true)
+    DemoRun run(const QStringList &arguments, bool display = true, const QString &settingsVariable = QString())
     {
         QProcess process;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -45,6 +48,8 @@ protected:
         }
         // host-demo writes its own settings; none may leak in from outside.
         env.remove(QStringLiteral("MANUTENCAOBRINCOS_SETTINGS"));
+        if (!settingsVariable.isEmpty())
+            env.insert(QStringLiteral("MANUTENCAOBRINCOS_SETTINGS"), settingsVariable);
         process.setProcessEnvironment(env);
         process.setWorkingDirectory(dir.path());
         process.start(QStringLiteral(HOST_DEMO_PATH), arguments);
@@ -199,6 +204,64 @@ TEST_F(HostDemoTest, LabelPreviewWritesTheFirstLabelOfTheRegistrationAndPrintsNo
     EXPECT_EQ(missing.exitCode, 1);
     EXPECT_TRUE(missing.err.contains(QStringLiteral("no registration with slaughter sequence 9999 in the lot"))) << missing.err.toStdString();
     EXPECT_FALSE(QFileInfo::exists(none));
+}
+
+// The operator's settings file, named by the option or by the environment, is
+// the one the module reads: its [Ports] send the labels printed with --print
+// to a printer listening on the network, and the registrations are marked printed.
+TEST_F(HostDemoTest, TheOperatorsSettingsFileLeadsThePrintedLabelsToItsPorts)
+{
+    const QString database = file(QStringLiteral("host.db"));
+    hostdb::createDatabase(database, {});
+    // Registrations marked printed, and with a second copy.
+    const auto marks = [&] {
+        const hostdb::Result r = hostdb::Session::open(database)->execute(QStringLiteral(
+            "SELECT (SELECT COUNT(*) FROM VORPA_PEC.REGISTRO_ABATE WHERE IMPRIMIU = 1) || '/' || "
+            "(SELECT COUNT(*) FROM VORPA_PEC.REGISTRO_ABATE WHERE SEGUNDA_VIA = 1) FROM DUAL"));
+        return r.rows.empty() ? QString() : r.rows.front().value(0).toString();
+    };
+    for (const bool byOption : {true, false}) {
+        SCOPED_TRACE(byOption ? "--settings" : "MANUTENCAOBRINCOS_SETTINGS");
+        testsupport::PrinterListener printer;
+        const QString settings = file(QStringLiteral("operator.ini"));
+        {
+            QFile ini(settings);
+            ASSERT_TRUE(ini.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            ini.write(QStringLiteral("[Database]\nDriver=HOSTDB\nRolePassword=\"%1\"\n[Ports]\nLPT1=tcp://127.0.0.1:%2\n")
+                          .arg(QLatin1String(hostdb::SampleCredentials::rolePassword))
+                          .arg(printer.port())
+                          .toUtf8());
+        }
+        // Nothing printed yet: each run's marks are its own.
+        hostdb::Session::open(database)->execute(QStringLiteral(
+            "UPDATE VORPA_PEC.REGISTRO_ABATE SET IMPRIMIU = 0, SEGUNDA_VIA = NULL, USUARIO_SEGUNDA_VIA = NULL, "
+            "DATA_IMP_SEGUNDA_VIA = NULL"));
+        ASSERT_EQ(marks(), "0/0");
+        QStringList arguments{QStringLiteral("--database"), database, QStringLiteral("--print"), QStringLiteral("1,2"),
+                              QStringLiteral("--port"), QStringLiteral("LPT1")};
+        if (byOption)
+            arguments << QStringLiteral("--settings") << settings;
+        const DemoRun r = run(arguments, true, byOption ? QString() : settings);
+
+        ASSERT_TRUE(r.finished);
+        EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+        EXPECT_TRUE(r.out.contains(QStringLiteral("settings: %1").arg(settings))) << r.out.toStdString();
+        EXPECT_TRUE(r.out.contains(QStringLiteral("printed: registrations 1, 2 to port LPT1"))) << r.out.toStdString();
+        const std::vector<QByteArray> labels = printer.connections();
+        ASSERT_GE(labels.size(), 2u);
+        for (const QByteArray &label : labels) {
+            EXPECT_TRUE(label.startsWith("^XA")) << label.left(40).toStdString();
+            EXPECT_TRUE(label.trimmed().endsWith("^XZ")) << label.right(40).toStdString();
+        }
+        EXPECT_FALSE(QFileInfo::exists(file(QStringLiteral("LPT1")))) << "the port led to the printer, not to a file";
+        EXPECT_EQ(marks(), "2/0") << "the two registrations marked printed";
+    }
+
+    // A settings file that is not there is refused before anything loads.
+    const DemoRun missing = run({QStringLiteral("--database"), database, QStringLiteral("--settings"), file(QStringLiteral("none.ini"))});
+    ASSERT_TRUE(missing.finished);
+    EXPECT_EQ(missing.exitCode, 2);
+    EXPECT_TRUE(missing.err.contains(QStringLiteral("no settings file"))) << missing.err.toStdString();
 }
 
 TEST_F(HostDemoTest, HelpNeedsNoDisplay)
