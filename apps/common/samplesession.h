@@ -1,9 +1,11 @@
 #pragma once
 // What the picture programs stand on: a fresh sample database in a
-// temporary folder, deployment settings naming the stand-in, and the
-// module's session logged in to company 1 while the object lives.
+// temporary folder, deployment settings naming the stand-in, the module's
+// session logged in to company 1 and Qt's own texts in Portuguese while the
+// object lives.
 #include "data/globallibrary.h"
 #include "data/settings.h"
+#include "forms/base/qttexts.h"
 
 #include "hostdb/engine/database.h"
 
@@ -28,9 +30,12 @@ public:
         lib.DBXConnectionParams().Password = QLatin1String(hostdb::SampleCredentials::password);
         lib.DBXConnectionParams().SetValue(QStringLiteral("DEFAULT COMPANY"), QStringLiteral("1"));
         lib.OpenDBXConnection();
+        // Standard buttons and the calendar as the module shows them inside a host.
+        InstallQtTexts();
     }
     ~SampleSession()
     {
+        RemoveQtTexts();
         lib.CloseDBXConnection();
         Global_Library = nullptr;
     }

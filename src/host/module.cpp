@@ -7,12 +7,10 @@
 #include "export/mapeamentodadosparajson.h"
 #include "forms/base/icons.h"
 #include "forms/base/pesquisaglobal7.h"
+#include "forms/base/qttexts.h"
 #include "forms/eartags/f_manutencaobrincos.h"
 
 #include <QApplication>
-#include <QLibraryInfo>
-#include <QLocale>
-#include <QTranslator>
 #include <QWidget>
 #include <cstdio>
 
@@ -22,44 +20,6 @@ namespace {
 QApplication *ownApplication = nullptr;
 QWidget *owner = nullptr;
 std::function<QDateTime()> workstationClock;
-// Qt's own texts (standard buttons, the calendar) in the workstation's language.
-QTranslator *qtTexts = nullptr;
-
-// The workstation's language when Qt has its texts in it and it is not
-// English (Qt's own), else Brazilian Portuguese: every other text of the
-// module is Portuguese.
-void loadQtTranslation()
-{
-    if (qtTexts)
-        return;
-    auto *translator = new QTranslator;
-    const QString folder = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
-    const QLocale workstation = QLocale::system();
-    const bool ownLanguage = workstation.language() != QLocale::English && workstation.language() != QLocale::C &&
-                             translator->load(workstation, QStringLiteral("qtbase"), QStringLiteral("_"), folder);
-    const bool loaded = ownLanguage || translator->load(QLocale(QLocale::Portuguese, QLocale::Brazil),
-                                                        QStringLiteral("qtbase"), QStringLiteral("_"), folder);
-    if (!loaded) {
-        // Without the translations installed the buttons stay in English.
-        std::fprintf(stderr, "manutencaobrincos: Qt translations not found in %s\n", qPrintable(folder));
-        delete translator;
-        return;
-    }
-    QCoreApplication::installTranslator(translator);
-    qtTexts = translator;
-}
-
-void unloadQtTranslation()
-{
-    QTranslator *translator = qtTexts;
-    qtTexts = nullptr;
-    if (!translator)
-        return;
-    // Nothing of the module stays behind in the host's application.
-    if (QCoreApplication::instance())
-        QCoreApplication::removeTranslator(translator);
-    delete translator;
-}
 
 // Load and unload of the library.
 struct TModuleLoad {
@@ -100,7 +60,7 @@ void moduleExit()
     delete window;
     releaseModuleIcons();
 
-    unloadQtTranslation();
+    RemoveQtTexts();
     QApplication *app = ownApplication;
     ownApplication = nullptr;
     delete app;
@@ -116,7 +76,7 @@ void ensureApplicationContext()
     }
     if (!qobject_cast<QApplication *>(QCoreApplication::instance()))
         throw EModuleError(QStringLiteral("A aplicação do host não tem suporte a janelas."));
-    loadQtTranslation();
+    InstallQtTexts();
     if (!owner) {
         // Never shown: it only gives the module's dialogs an owner.
         owner = new QWidget(nullptr, Qt::Window);
