@@ -432,13 +432,12 @@ protected:
     QVariant data(int i) override
     {
         const int row = at();
-        if (row < 0 || size_t(row) >= result_.rows.size() || i < 0 || size_t(i) >= types_.size())
+        if (row < 0 || size_t(row) >= result_.rowCount() || i < 0 || size_t(i) >= types_.size())
             return QVariant();
-        const QVariantList &values = result_.rows[size_t(row)];
+        const QVariant made = result_.value(size_t(row), i);
         // A NULL is handed out as the field type's null, made once per column.
-        if (i >= values.size() || !values[i].isValid())
+        if (!made.isValid())
             return nulls_[size_t(i)];
-        const QVariant &made = values[i];
         // Most values come from the engine in their final form already.
         if (made.metaType() == types_[size_t(i)] && (!dates_[size_t(i)] || made.metaType().id() == QMetaType::QDateTime))
             return made;
@@ -455,19 +454,18 @@ protected:
     bool isNull(int i) override
     {
         const int row = at();
-        if (row < 0 || size_t(row) >= result_.rows.size())
+        if (row < 0 || size_t(row) >= result_.rowCount())
             return true;
-        const QVariantList &values = result_.rows[size_t(row)];
-        return i < 0 || i >= values.size() || !values[i].isValid() || values[i].isNull();
+        return result_.isNull(size_t(row), i);
     }
 
     bool fetch(int i) override
     {
         if (!isActive() || !isSelect() || i < 0)
             return false;
-        if (size_t(i) >= result_.rows.size()) {
+        if (size_t(i) >= result_.rowCount()) {
             // The server failed producing this row: the fetch reports it.
-            if (size_t(i) == result_.rows.size() && result_.rowErrorCode != 0)
+            if (size_t(i) == result_.rowCount() && result_.rowErrorCode != 0)
                 setLastError(QSqlError(QStringLiteral("Unable to goto next"), result_.rowErrorText,
                                        QSqlError::StatementError, QString::number(result_.rowErrorCode)));
             return false;
@@ -493,7 +491,7 @@ protected:
     bool fetchLast() override
     {
         // Reaching the last row reads every row before it, failure included.
-        const int last = int(result_.rows.size()) - 1;
+        const int last = int(result_.rowCount()) - 1;
         if (result_.rowErrorCode != 0) {
             fetch(last + 1);
             return false;
@@ -576,6 +574,8 @@ private:
         hostdb::ValueForm form;
         form.numbersAsDouble = numericalPrecisionPolicy() == QSql::LowPrecisionDouble;
         form.datesWithOffset = true;
+        // ... when the client reads it, and only then.
+        form.whenRead = true;
         session->setValueForm(form);
         const bool ok = guarded(QStringLiteral("Unable to execute statement"),
                                 QSqlError::StatementError, &error,
@@ -604,9 +604,9 @@ private:
         fixedOffset_.reset();
         if (!zone_.hasDaylightTime())
             fixedOffset_ = zone_.offsetFromUtc(QDateTime::currentDateTimeUtc());
-        fetched_.assign(result_.rows.size(), false);
+        fetched_.assign(result_.rowCount(), false);
         batchSize_ = std::max(1, hostDriver()->fetchBatch());
-        batchStarted_.assign(result_.rows.size() / size_t(batchSize_) + 1, false);
+        batchStarted_.assign(result_.rowCount() / size_t(batchSize_) + 1, false);
         // The first rows come back with the statement, as the OCI driver's
         // prefetch brings them with the execute call.
         batchStarted_[0] = true;

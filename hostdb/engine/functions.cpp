@@ -1258,6 +1258,11 @@ struct FunctionDef {
     int maxArgs; // -1: any number from minArgs
     bool deterministic;
     Impl impl;
+    // Not pure (the session's settings, the day's date), yet the same all
+    // through a statement: SQLite works a call on constants out once rather
+    // than once per row, and keeps it out of indexes, views and triggers,
+    // whose values must not depend on the session.
+    bool stable = false;
 };
 
 // Deterministic means: the result depends on the arguments alone whenever
@@ -1298,9 +1303,9 @@ const FunctionDef kFunctions[] = {
     {"ORA_GREATEST", 1, -1, true, oraGreatest},
     {"ORA_STORE", 3, 3, true, oraStore},
     {"ORA_CHAIN", 3, -1, true, oraChain},
-    {"ORA_TO_CHAR", 1, 3, false, oraToChar},
+    {"ORA_TO_CHAR", 1, 3, false, oraToChar, true},
     {"ORA_TO_NUMBER", 1, 3, true, oraToNumber},
-    {"ORA_TO_DATE", 1, 3, false, oraToDate},
+    {"ORA_TO_DATE", 1, 3, false, oraToDate, true},
     {"ORA_IMPLICIT_DATE", 1, 1, true, oraImplicitDate},
     {"ORA_SYSDATE", 0, 0, false, oraSysdate},
     {"ORA_USER", 0, 0, false, oraUser},
@@ -1340,7 +1345,8 @@ void destroyBinding(void *p) { delete static_cast<Binding *>(p); }
 void registerOracleFunctions(sqlite3 *db, FunctionHost *host)
 {
     for (const FunctionDef &def : kFunctions) {
-        const int flags = SQLITE_UTF8 | (def.deterministic ? SQLITE_DETERMINISTIC : 0);
+        const int flags = SQLITE_UTF8 | (def.deterministic ? SQLITE_DETERMINISTIC : 0)
+                          | (def.stable ? SQLITE_DETERMINISTIC | SQLITE_DIRECTONLY : 0);
         std::vector<int> arities;
         if (def.maxArgs < 0)
             arities.push_back(-1);

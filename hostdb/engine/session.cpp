@@ -547,7 +547,117 @@ QVariant valueAs(sqlite3_stmt *st, int col, ColumnKind kind, QChar decimal)
     return QVariant();
 }
 
+// A value kept as SQLite gave it, made as valueAs makes it.
+QVariant valueOfCell(const Result::Cell &c, const char *bytes, ColumnKind kind, QChar decimal)
+{
+    switch (c.type) {
+    case SQLITE_NULL:
+        return QVariant();
+    case SQLITE_INTEGER:
+        switch (kind) {
+        case ColumnKind::Number: return QVariant(qlonglong(c.integer));
+        case ColumnKind::Text: return QVariant(numberToText(c.integer));
+        case ColumnKind::Date: return QVariant(double(c.integer));
+        case ColumnKind::Blob: return QVariant(QByteArray::number(c.integer));
+        }
+        break;
+    case SQLITE_FLOAT:
+        switch (kind) {
+        case ColumnKind::Number:
+        case ColumnKind::Date: return QVariant(c.real());
+        case ColumnKind::Text: return QVariant(numberToText(c.real(), decimal));
+        case ColumnKind::Blob: return QVariant(QByteArray::number(c.real()));
+        }
+        break;
+    default: {
+        const char *text = bytes + c.integer;
+        const qsizetype size = qsizetype(c.size);
+        if (kind == ColumnKind::Blob || (kind == ColumnKind::Text && c.type == SQLITE_BLOB))
+            return QVariant(QByteArray(text, size));
+        const QString s = QString::fromUtf8(text, size);
+        if (kind == ColumnKind::Number) {
+            bool ok = false;
+            const QString t = s.trimmed();
+            const double d = t.toDouble(&ok);
+            return ok ? QVariant(d) : QVariant(t);
+        }
+        if (kind == ColumnKind::Date) {
+            const QDateTime dt = textToDate(s);
+            if (dt.isValid())
+                return QVariant(dt);
+            const QDate d = QDate::fromString(s, Qt::ISODate);
+            if (d.isValid())
+                return QVariant(QDateTime(d, QTime(0, 0)));
+        }
+        return QVariant(s);
+    }
+    }
+    return QVariant();
+}
+
+// A value in the form a client asked for.
+QVariant inForm(QVariant v, bool asDouble, bool withOffset, const QTimeZone &zone, const std::optional<int> &fixedOffset)
+{
+    if (withOffset && v.metaType().id() == QMetaType::QDateTime) {
+        const QDateTime wall = v.toDateTime();
+        const int offset = fixedOffset ? *fixedOffset : zone.offsetFromUtc(QDateTime(wall.date(), wall.time(), zone));
+        return QVariant(QDateTime(wall.date(), wall.time(), Qt::OffsetFromUTC, offset));
+    }
+    if (asDouble && v.metaType().id() == QMetaType::LongLong)
+        return QVariant(double(*static_cast<const qlonglong *>(v.constData())));
+    return v;
+}
+
 } // namespace
+
+double Result::Cell::real() const
+{
+    double d = 0;
+    std::memcpy(&d, &integer, sizeof d);
+    return d;
+}
+
+QVariant Result::value(size_t row, int column) const
+{
+    if (!stored.used) {
+        const QVariantList &values = rows[row];
+        return column < values.size() ? values[column] : QVariant();
+    }
+    const Cell &c = stored.cells[row * columns.size() + size_t(column)];
+    if (c.type == SQLITE_NULL)
+        return QVariant();
+    const ColumnKind kind = columns[size_t(column)].kind;
+    if (kind == ColumnKind::Number) {
+        if (c.type == SQLITE_INTEGER)
+            return stored.form.numbersAsDouble ? QVariant(double(c.integer)) : QVariant(qlonglong(c.integer));
+        if (c.type == SQLITE_FLOAT)
+            return QVariant(c.real());
+    }
+    const std::optional<int> fixed = stored.fixedOffset ? std::optional<int>(stored.offset) : std::nullopt;
+    if (c.type == SQLITE_TEXT && (kind == ColumnKind::Text || kind == ColumnKind::Date)) {
+        // Texts repeat down a column (the day, a sex, a class): made once per run of equal ones.
+        Stored::Last &last = stored.last[size_t(column)];
+        const char *text = stored.bytes.data() + c.integer;
+        if (!last.valid || last.bytes.size() != size_t(c.size) || std::memcmp(last.bytes.data(), text, size_t(c.size)) != 0) {
+            last.bytes.assign(text, size_t(c.size));
+            last.value = inForm(valueOfCell(c, stored.bytes.data(), kind, stored.decimal), stored.form.numbersAsDouble,
+                                stored.form.datesWithOffset, stored.zone, fixed);
+            last.valid = true;
+        }
+        return last.value;
+    }
+    return inForm(valueOfCell(c, stored.bytes.data(), kind, stored.decimal), stored.form.numbersAsDouble,
+                  stored.form.datesWithOffset, stored.zone, fixed);
+}
+
+bool Result::isNull(size_t row, int column) const
+{
+    if (!stored.used) {
+        const QVariantList &values = rows[row];
+        return column < 0 || column >= values.size() || !values[column].isValid() || values[column].isNull();
+    }
+    return column < 0 || size_t(column) >= columns.size() || stored.cells[row * columns.size() + size_t(column)].type == SQLITE_NULL;
+}
 
 Result SessionPrivate::run(const Translation &tr, const QStringList &bindOrder, const Binds &binds, const VariableValues &vars,
                            bool deferRowErrors)
@@ -630,16 +740,19 @@ Result SessionPrivate::run(const Translation &tr, const QStringList &bindOrder, 
     const std::optional<int> fixedOffset =
         withOffset && !timeZone.hasDaylightTime() ? std::optional<int>(timeZone.offsetFromUtc(QDateTime::currentDateTimeUtc()))
                                                   : std::nullopt;
-    const auto finalForm = [&](QVariant v) {
-        if (withOffset && v.metaType().id() == QMetaType::QDateTime) {
-            const QDateTime wall = v.toDateTime();
-            const int offset = fixedOffset ? *fixedOffset : timeZone.offsetFromUtc(QDateTime(wall.date(), wall.time(), timeZone));
-            return QVariant(QDateTime(wall.date(), wall.time(), Qt::OffsetFromUTC, offset));
-        }
-        if (asDouble && v.metaType().id() == QMetaType::LongLong)
-            return QVariant(double(*static_cast<const qlonglong *>(v.constData())));
-        return v;
-    };
+    const auto finalForm = [&](QVariant v) { return inForm(std::move(v), asDouble, withOffset, timeZone, fixedOffset); };
+    // Kept as SQLite gives them, made when read.
+    const bool whenRead = clientForm && valueForm.whenRead && tr.isQuery;
+    if (whenRead) {
+        Result::Stored &kept = res.stored;
+        kept.used = true;
+        kept.form = valueForm;
+        kept.decimal = decimal;
+        kept.zone = timeZone;
+        kept.fixedOffset = fixedOffset.has_value();
+        kept.offset = fixedOffset.value_or(0);
+        kept.last.assign(size_t(ncol), {});
+    }
     bool firstRow = true;
     for (;;) {
         rc = sqlite3_step(st);
@@ -663,6 +776,50 @@ Result SessionPrivate::run(const Translation &tr, const QStringList &bindOrder, 
         }
         if (!tr.isQuery)
             continue;
+        if (whenRead) {
+            Result::Stored &kept = res.stored;
+            for (int c = 0; c < ncol; ++c) {
+                ColumnInfo &ci = res.columns[size_t(c)];
+                const int type = sqlite3_column_type(st, c);
+                if (!kindKnown[size_t(c)] && type != SQLITE_NULL) {
+                    // Expression without a declared type: the first value decides.
+                    if (type == SQLITE_INTEGER || type == SQLITE_FLOAT)
+                        ci.kind = ColumnKind::Number;
+                    else if (type == SQLITE_BLOB)
+                        ci.kind = ColumnKind::Blob;
+                    else
+                        ci.kind = looksLikeDate(QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, c))))
+                                      ? ColumnKind::Date
+                                      : ColumnKind::Text;
+                    kindKnown[size_t(c)] = true;
+                }
+                Result::Cell cell;
+                cell.type = type;
+                switch (type) {
+                case SQLITE_INTEGER: cell.integer = sqlite3_column_int64(st, c); break;
+                case SQLITE_FLOAT: {
+                    const double d = sqlite3_column_double(st, c);
+                    std::memcpy(&cell.integer, &d, sizeof d);
+                    break;
+                }
+                case SQLITE_TEXT:
+                case SQLITE_BLOB: {
+                    const char *bytes = type == SQLITE_TEXT ? reinterpret_cast<const char *>(sqlite3_column_text(st, c))
+                                                            : static_cast<const char *>(sqlite3_column_blob(st, c));
+                    cell.size = qint32(sqlite3_column_bytes(st, c));
+                    cell.integer = qint64(kept.bytes.size());
+                    if (cell.size > 0)
+                        kept.bytes.append(bytes, size_t(cell.size));
+                    break;
+                }
+                default: break;
+                }
+                kept.cells.push_back(cell);
+            }
+            ++kept.rows;
+            firstRow = false;
+            continue;
+        }
         QVariantList row;
         row.reserve(ncol);
         for (int c = 0; c < ncol; ++c) {
@@ -930,11 +1087,18 @@ std::unique_ptr<Session> Session::open(const QString &path, const QString &user,
 
 Result Session::execute(const QString &oracleText, const Binds &binds, bool deferRowErrors)
 {
+    struct Depth {
+        int &calls;
+        bool outermost;
+        explicit Depth(int &c) : calls(c), outermost(++c == 1) {}
+        ~Depth() { --calls; }
+    } depth(d_->executeDepth);
     const std::shared_ptr<Parsed> parsed = d_->parse(oracleText);
     const Statement &st = *parsed->ast;
     switch (st.kind) {
     case Statement::Query:
-        d_->formTopLevel = true;
+        // A routine's own queries, run while the client's statement runs, keep the default form.
+        d_->formTopLevel = depth.outermost;
         return d_->run(*parsed->translation, parsed->bindOrder, binds, {}, deferRowErrors);
     case Statement::Insert:
     case Statement::Update:

@@ -7,6 +7,7 @@
 #include <QStringList>
 #include <QVariant>
 #include <memory>
+#include <string>
 #include <vector>
 
 struct sqlite3;
@@ -27,11 +28,24 @@ struct ColumnInfo {
     QString baseColumn;    // its name in that table
 };
 
+// The form a client takes a query's values in, so that each value is made
+// once, in its final type (a client's own types, such as a driver's field
+// types). By default NUMBERs come as qlonglong or double and DATEs as local
+// wall-clock QDateTimes, all made while the query runs.
+struct ValueForm {
+    bool numbersAsDouble = false; // every NUMBER a double
+    bool datesWithOffset = false; // every DATE its wall clock at the session time zone's offset
+    // The rows are kept as SQLite gave them and each value is made when the
+    // client reads it (Result::value), not before.
+    bool whenRead = false;
+};
+
 struct Result {
     bool isQuery = false;
     std::vector<ColumnInfo> columns;
     // NULL is an invalid QVariant; otherwise qlonglong, double, QString,
-    // QDateTime (DATE columns) or QByteArray.
+    // QDateTime (DATE columns) or QByteArray. Empty when the values are made
+    // when read: see rowCount() and value().
     std::vector<QVariantList> rows;
     qint64 rowsAffected = -1;
     // A query whose evaluation failed part way: rows holds those produced
@@ -39,6 +53,37 @@ struct Result {
     // (code 0: no failure), as a client fetching lazily from the server sees it.
     int rowErrorCode = 0;
     QString rowErrorText;
+
+    size_t rowCount() const { return stored.used ? stored.rows : rows.size(); }
+    // A value of a query's row, in the form the session was asked for.
+    QVariant value(size_t row, int column) const;
+    bool isNull(size_t row, int column) const;
+
+    // The rows as SQLite gave them (ValueForm::whenRead).
+    struct Cell {
+        qint64 integer = 0;    // an INTEGER; a TEXT's or BLOB's offset in bytes; a FLOAT's bits
+        qint32 size = 0;       // a TEXT's or BLOB's length
+        qint32 type = 0;       // SQLite's fundamental type; 5 is NULL
+        double real() const;
+    };
+    struct Stored {
+        bool used = false;
+        size_t rows = 0;
+        std::vector<Cell> cells; // rows x columns
+        std::string bytes;
+        ValueForm form;
+        QChar decimal = QLatin1Char('.');
+        QTimeZone zone;
+        bool fixedOffset = false; // a zone without daylight saving: one offset
+        int offset = 0;
+        // Texts repeat down a column: the last one made, per column.
+        struct Last {
+            bool valid = false;
+            std::string bytes;
+            QVariant value;
+        };
+        mutable std::vector<Last> last;
+    } stored;
 };
 
 struct Binds {
@@ -47,15 +92,6 @@ struct Binds {
     QHash<QString, QVariant> named;
     // Used for names not found above, in order of first appearance in the text.
     QVariantList positional;
-};
-
-// The form a client takes a query's values in, so that each value is made
-// once, in its final type (a client's own types, such as a driver's field
-// types). By default NUMBERs come as qlonglong or double and DATEs as local
-// wall-clock QDateTimes.
-struct ValueForm {
-    bool numbersAsDouble = false; // every NUMBER a double
-    bool datesWithOffset = false; // every DATE its wall clock at the session time zone's offset
 };
 
 class SessionPrivate;

@@ -39,8 +39,10 @@ public:
     bool readOnly = false; // opened from a folder it cannot write to
     bool explicitTx = false;
     ValueForm valueForm;
-    // Set for the top-level query of execute(): run() takes it and clears it.
+    // Set for the client's own query: run() takes it and clears it.
     bool formTopLevel = false;
+    // Session::execute calls in progress: a routine's queries run inside the client's.
+    int executeDepth = 0;
     qint64 clockOffsetSeconds = 0;
     bool clockLoaded = false;
 

@@ -1071,6 +1071,7 @@ TEST_F(FunctionsRegistration, OnlyPureFunctionsCanBeIndexed)
     EXPECT_TRUE(execOk("CREATE INDEX t_round ON t(ORA_ROUND(amount, 2))"));
     EXPECT_FALSE(execOk("CREATE INDEX t_sysdate ON t(ORA_SYSDATE())"));
     EXPECT_FALSE(execOk("CREATE INDEX t_to_char ON t(ORA_TO_CHAR(amount))"));
+    EXPECT_FALSE(execOk("CREATE INDEX t_to_date ON t(ORA_TO_DATE(name))"));
     EXPECT_FALSE(execOk("CREATE INDEX t_user ON t(ORA_USER())"));
 }
 

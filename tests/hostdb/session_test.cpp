@@ -273,3 +273,66 @@ TEST_F(EngineTest, StatementCacheKeepsItsOwnCopyOfTheText)
         owner->execute(QStringLiteral("SELECT %1 FROM DUAL").arg(i));
     EXPECT_EQ(owner->execute(sql).rows.at(0).at(0).toString(), QStringLiteral("texto do chamador"));
 }
+
+// A client that makes each value when it reads it gets the same values as
+// one that takes them made: every kind of column, NULLs, repeated texts,
+// expressions typed by their first value, a text that is no number.
+TEST_F(EngineTest, ValuesMadeWhenReadAreTheValuesMadeAtOnce)
+{
+    owner->execute(QStringLiteral("CREATE TABLE VORPA.TESTE_VALORES (ID NUMBER(4), VALOR NUMBER(9,2), NOME VARCHAR2(20), "
+                                  "DIA DATE, NOTA CLOB)"));
+    const char *const rows[] = {
+        "1, 2.5, 'ABC', TO_DATE('05/03/2024 14:30:00', 'DD/MM/YYYY HH24:MI:SS'), 'nota longa'",
+        "2, NULL, 'ABC', TO_DATE('05/03/2024', 'DD/MM/YYYY'), NULL",
+        "3, -7, NULL, NULL, 'x'",
+        "4, 1000000.25, 'Ação', TO_DATE('29/02/2024', 'DD/MM/YYYY'), ''",
+    };
+    for (const char *r : rows)
+        owner->execute(QStringLiteral("INSERT INTO VORPA.TESTE_VALORES VALUES (%1)").arg(QLatin1String(r)));
+    const struct {
+        const char *name;
+        const char *sql;
+    } cases[] = {
+        {"table columns", "SELECT * FROM VORPA.TESTE_VALORES ORDER BY ID"},
+        {"expressions", "SELECT ID * 2 DOBRO, NOME || '-' || ID ROTULO, DECODE(ID, 3, NULL, DIA + 1) DEPOIS, "
+                        "NVL(VALOR, 0) / 4 QUARTO, TO_CHAR(ID) TEXTO_ID, NULL NADA FROM VORPA.TESTE_VALORES ORDER BY ID"},
+        {"text kept when it is no number", "SELECT DECODE(ID, 1, '12,5', 'doze') MISTO FROM VORPA.TESTE_VALORES ORDER BY ID"},
+        // The routine's own query runs while the client's does, in the default form.
+        {"a host routine's value", "SELECT OC.ID_ORDEM_COMPRA_GADO, VORPA_PEC.PKG_LOTE_ABATE.NOME_PECUARISTA(OC.ID_ORDEM_COMPRA_GADO) "
+                                   "PECUARISTA FROM VORPA_PEC.ORDEM_COMPRA_GADO OC ORDER BY 1"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        owner->setValueForm({});
+        const Result made = owner->execute(QLatin1String(c.sql));
+        ValueForm later;
+        later.whenRead = true;
+        owner->setValueForm(later);
+        const Result kept = owner->execute(QLatin1String(c.sql));
+        owner->setValueForm({});
+        ASSERT_EQ(kept.rowCount(), made.rows.size());
+        ASSERT_EQ(kept.columns.size(), made.columns.size());
+        ASSERT_GT(made.rows.size(), 1u);
+        EXPECT_TRUE(kept.rows.empty()) << "nothing made before it is read";
+        for (size_t r = 0; r < made.rows.size(); ++r) {
+            for (int col = 0; col < int(made.columns.size()); ++col) {
+                SCOPED_TRACE(QStringLiteral("row %1, %2").arg(r).arg(made.columns[size_t(col)].name).toStdString());
+                EXPECT_EQ(kept.columns[size_t(col)].kind, made.columns[size_t(col)].kind);
+                const QVariant a = made.rows[r].value(col);
+                const QVariant b = kept.value(r, col);
+                EXPECT_EQ(b.metaType(), a.metaType());
+                EXPECT_EQ(b, a);
+                EXPECT_EQ(kept.isNull(r, col), !a.isValid());
+            }
+        }
+    }
+    // Numbers as doubles when asked, as they come otherwise when not.
+    ValueForm later;
+    later.whenRead = true;
+    later.numbersAsDouble = true;
+    owner->setValueForm(later);
+    const Result block = owner->execute(QStringLiteral("SELECT ID FROM VORPA.TESTE_VALORES WHERE ID = 1"));
+    EXPECT_EQ(block.value(0, 0), QVariant(1.0));
+    owner->setValueForm({});
+    EXPECT_EQ(owner->execute(QStringLiteral("SELECT ID FROM VORPA.TESTE_VALORES WHERE ID = 1")).rows.at(0).at(0), QVariant(qlonglong(1)));
+}
