@@ -69,6 +69,11 @@ Outcome runChild(const QStringList &arguments, int timeoutSeconds)
             o.detail += QStringLiteral("\n  messages shown last: ") + s.captured(1);
         return o;
     }
+    if (p.exitStatus() == QProcess::NormalExit && p.exitCode() == monkey::kFindingExit) {
+        o.kind = QStringLiteral("finding");
+        o.detail = out.trimmed().split(QLatin1Char('\n')).value(0);
+        return o;
+    }
     if (p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0) {
         if (const auto m = count.match(out); m.hasMatch())
             o.steps = m.captured(1).toInt();

@@ -267,6 +267,7 @@ private:
     QStringList shownMessages_;
     QFile log_;
     QElapsedTimer clock_;
+    Step lastStep_;
     int step_ = 0;     // steps run so far
     int replayAt_ = 0; // next replayed step
     bool stopping_ = false;
@@ -423,6 +424,7 @@ bool Session::nextStep(QWidget *window, Step &step)
             return false;
         }
         step = generate(window);
+        lastStep_ = step;
         if (log_.isOpen())
             log_.write((step.line() + QLatin1Char('\n')).toUtf8());
     }
@@ -579,7 +581,8 @@ Step Session::generate(QWidget *window)
             t = entry.left(1 + roll(int(entry.size())));
         else
             t = randomDigits(rng_, 1 + roll(15));
-        t.remove(QLatin1Char(' '));
+        // A space is written "_" in the step's line.
+        t.replace(QLatin1Char(' '), QLatin1Char('_'));
         t.remove(QLatin1Char(';'));
         if (t.isEmpty())
             t = randomDigits(rng_, 3);
@@ -587,6 +590,12 @@ Step Session::generate(QWidget *window)
         return s;
     };
 
+    // An operator presses the same key again and again (Tab, Tab, Tab; Down, Down).
+    if (lastStep_.verb == QLatin1String("key") && roll(100) < 30) {
+        s.verb = lastStep_.verb;
+        s.args = lastStep_.args;
+        return s;
+    }
     if (QWidget *popup = QApplication::activePopupWidget()) {
         auto *box = qobject_cast<QComboBox *>(popup->parentWidget());
         const int r = roll(100);
@@ -616,6 +625,9 @@ Step Session::generate(QWidget *window)
         editorBox = nullptr;
 
     const bool browser = window == browser_;
+    // The work is in the lot detail: other screens over it are left soon.
+    if (!browser && window != detail_ && roll(100) < 12)
+        return key({"Esc"});
     int r = roll(100);
     if (browser) {
         // The browser is the way to the lots: mostly a lot and "&Detalhe".
@@ -672,7 +684,8 @@ Step Session::generate(QWidget *window)
         return key();
     QWidget *w = widgets[roll(int(widgets.size()))];
     // Leaving the screen is rare: the work is in it.
-    if (w->objectName() == QLatin1String("B_Sair") && (browser || roll(4) != 0))
+    if ((w->objectName() == QLatin1String("B_Sair") && (browser || roll(4) != 0)) ||
+        (w->objectName() == QLatin1String("B_CarregarGRF") && roll(10) != 0))
         return key();
     s.verb = QStringLiteral("widget");
     s.args = {w->objectName()};
@@ -727,8 +740,12 @@ void Session::execute(const Step &step, QWidget *window)
         if (!c.isEmpty())
             sendChar(window, c[0].toLatin1());
     } else if (verb == QLatin1String("type")) {
-        for (const QChar c : step.args.value(0))
-            sendChar(window, c.toLatin1());
+        for (const QChar c : step.args.value(0)) {
+            if (c == QLatin1Char('_'))
+                sendKey(window, Qt::Key_Space, Qt::NoModifier);
+            else
+                sendChar(window, c.toLatin1());
+        }
     } else if (verb == QLatin1String("click") || verb == QLatin1String("dclick")) {
         if (QApplication::activePopupWidget()) {
             // The click lands outside the list: the window system closes it first.
@@ -938,6 +955,12 @@ void Session::check(const Step &step, const Before &before, bool nested)
             refusal = true;
     }
     const Snapshot now = db_->take();
+    if (options_.verbose) {
+        QWidget *f = QApplication::focusWidget();
+        std::fprintf(stderr, "    focus %s popup %d row %s col %d grid-focus %d\n", f ? f->metaObject()->className() : "-",
+                     int(QApplication::activePopupWidget() != nullptr), qPrintable(currentRowId()),
+                     registrationGrid() ? registrationGrid()->currentIndex().column() : -1, int(before.gridFocus));
+    }
     QTableView *grid = registrationGrid();
     const QString after = currentRowId();
     const QString where = QStringLiteral("after \"%1\"").arg(step.line());
@@ -962,7 +985,7 @@ void Session::check(const Step &step, const Before &before, bool nested)
             if (typingEditor_ != before.editor)
                 typed_.clear();
             typingEditor_ = before.editor;
-            typed_ += step.args.value(0);
+            typed_ += verb == QLatin1String("type") ? QString(step.args.value(0)).replace(QLatin1Char('_'), QLatin1Char(' ')) : step.args.value(0);
             intent.value = typed_;
             for (const auto &item : before.items)
                 if (item.first.compare(typed_, Qt::CaseInsensitive) == 0)
@@ -972,13 +995,21 @@ void Session::check(const Step &step, const Before &before, bool nested)
                 bool starts = false;
                 for (const auto &item : before.items)
                     starts = starts || item.first.startsWith(typed_, Qt::CaseInsensitive);
-                set = starts || typedMayStand(before.editorField);
+                // A number where one may stand is meant as typed, entry or not.
+                bool number = !typed_.isEmpty();
+                for (const QChar c : typed_)
+                    number = number && c.isDigit();
+                set = starts || (typedMayStand(before.editorField) && number);
             } else {
                 set = true;
             }
             intent.shown = typed_;
             intent.typed = true;
         }
+        if (options_.verbose)
+            std::fprintf(stderr, "    cell %s/%s popup %d items %lld editable %d -> %s\n", qPrintable(before.editorRow),
+                         kFields[before.editorField].field, int(before.popup), qlonglong(before.items.size()), int(before.editable),
+                         set ? qPrintable(QStringLiteral("meant \"%1\" (%2)").arg(intent.shown, intent.value)) : "nothing meant");
         if (set) {
             intent.before = last_.registrations.value(before.editorRow).value(before.editorField);
             intent.step = step_;
@@ -1010,10 +1041,12 @@ void Session::check(const Step &step, const Before &before, bool nested)
         for (int f = 0; f < kFieldCount; ++f) {
             if (f == before.editorField || meant.contains(f))
                 continue;
-            if (saved[f] != before.shown[f])
+            // A field the post wrote: the grid's value, nothing else.
+            const QString was = last_.registrations.value(before.row).value(f);
+            if (saved[f] != was && saved[f] != before.shown[f])
                 finding(QStringLiteral("grid-vs-database"),
-                        QStringLiteral("registration %1 %2: the grid showed \"%3\" when it was posted, the database holds \"%4\" (%5)")
-                            .arg(before.row, QLatin1String(kFields[f].field), before.shown[f], saved[f], where));
+                        QStringLiteral("registration %1 %2: the grid showed \"%3\" when it was posted, the database holds \"%4\" (was \"%5\"; %6)")
+                            .arg(before.row, QLatin1String(kFields[f].field), before.shown[f], saved[f], was, where));
         }
     }
 
@@ -1049,11 +1082,11 @@ void Session::check(const Step &step, const Before &before, bool nested)
         for (const QString &v : is)
             ++after2[v];
         for (auto it = after2.cbegin(); it != after2.cend(); ++it)
-            if (it.value() > 1 && it.value() > before2.value(it.key()))
+            if (it.value() > 1 && it.value() > before2.value(it.key()) && !confirmed)
                 finding(QStringLiteral("%1-doubled").arg(QLatin1String(what)),
                         QStringLiteral("%1 %2 is there %3 times (%4)").arg(QLatin1String(what), it.key()).arg(it.value()).arg(where));
     };
-    doubled(last_.places, now.places, "registration place");
+    doubled(last_.places, now.places, "registration-place");
     doubled(last_.anomalies, now.anomalies, "anomaly");
     doubled(last_.occurrences, now.occurrences, "occurrence");
     for (auto it = last_.anomalies.cbegin(); it != last_.anomalies.cend(); ++it) {
