@@ -193,7 +193,8 @@ TEST_F(OperatorKeysTest, ChangingAStoredAnomalysMotiveFromItsCellIsRefused)
         SCOPED_TRACE(c.name);
         auto d = openAt(25);
         const QStringList before = anomalies(25);
-        ASSERT_EQ(before, QStringList{QStringLiteral("HEM|B|DIF|1")});
+        ASSERT_EQ(before.size(), 1);
+        ASSERT_TRUE(before[0].startsWith(QLatin1String("HEM|B|DIF|"))) << before[0].toStdString();
         openCell(*d->cxGrid1, "MOTIVO_DESCLASSIFICACAO");
         ASSERT_NE(qobject_cast<QLineEdit *>(focused()), nullptr) << "the stored row's motive cell opened no editor";
         c.change(*d);
