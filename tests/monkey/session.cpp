@@ -268,6 +268,7 @@ private:
     QFile log_;
     QElapsedTimer clock_;
     Step lastStep_;
+    bool justMeant_ = false; // the last step picked or typed a registration cell's value
     int step_ = 0;     // steps run so far
     int replayAt_ = 0; // next replayed step
     bool stopping_ = false;
@@ -590,6 +591,10 @@ Step Session::generate(QWidget *window)
         return s;
     };
 
+    // A value just picked or typed: the operator mostly moves on, to the
+    // next cell or the next carcass.
+    if (justMeant_ && !QApplication::activePopupWidget() && roll(100) < 60)
+        return key({"Down", "Up", "Tab", "Shift+Tab", "Return"});
     // An operator presses the same key again and again (Tab, Tab, Tab; Down, Down).
     if (lastStep_.verb == QLatin1String("key") && roll(100) < 30) {
         s.verb = lastStep_.verb;
@@ -965,6 +970,7 @@ void Session::check(const Step &step, const Before &before, bool nested)
     const QString after = currentRowId();
     const QString where = QStringLiteral("after \"%1\"").arg(step.line());
 
+    justMeant_ = false;
     // The operator's intent, from what this step picked or typed in a registration cell.
     if (!nested && !before.editorRow.isEmpty() && before.editorField >= 0) {
         const QString verb = step.verb;
@@ -1010,6 +1016,7 @@ void Session::check(const Step &step, const Before &before, bool nested)
             std::fprintf(stderr, "    cell %s/%s popup %d items %lld editable %d -> %s\n", qPrintable(before.editorRow),
                          kFields[before.editorField].field, int(before.popup), qlonglong(before.items.size()), int(before.editable),
                          set ? qPrintable(QStringLiteral("meant \"%1\" (%2)").arg(intent.shown, intent.value)) : "nothing meant");
+        justMeant_ = set;
         if (set) {
             intent.before = last_.registrations.value(before.editorRow).value(before.editorField);
             intent.step = step_;
@@ -1075,20 +1082,22 @@ void Session::check(const Step &step, const Before &before, bool nested)
     for (auto it = now.registrations.cbegin(); it != now.registrations.cend(); ++it)
         if (!last_.registrations.contains(it.key()) && !confirmed)
             finding(QStringLiteral("registration-added"), QStringLiteral("registration %1 appeared without a confirmed question (%2)").arg(it.key(), where));
-    auto doubled = [&](const QHash<QString, QString> &was, const QHash<QString, QString> &is, const char *what) {
+    // once: a row the operator may enter again on purpose (an occurrence) is
+    // doubled only when one step writes it twice.
+    auto doubled = [&](const QHash<QString, QString> &was, const QHash<QString, QString> &is, const char *what, bool once = false) {
         QHash<QString, int> before2, after2;
         for (const QString &v : was)
             ++before2[v];
         for (const QString &v : is)
             ++after2[v];
         for (auto it = after2.cbegin(); it != after2.cend(); ++it)
-            if (it.value() > 1 && it.value() > before2.value(it.key()) && !confirmed)
+            if (it.value() > 1 && it.value() > before2.value(it.key()) + (once ? 1 : 0) && !confirmed)
                 finding(QStringLiteral("%1-doubled").arg(QLatin1String(what)),
                         QStringLiteral("%1 %2 is there %3 times (%4)").arg(QLatin1String(what), it.key()).arg(it.value()).arg(where));
     };
     doubled(last_.places, now.places, "registration-place");
     doubled(last_.anomalies, now.anomalies, "anomaly");
-    doubled(last_.occurrences, now.occurrences, "occurrence");
+    doubled(last_.occurrences, now.occurrences, "occurrence", true);
     for (auto it = last_.anomalies.cbegin(); it != last_.anomalies.cend(); ++it) {
         if (now.anomalies.contains(it.key()) || confirmed)
             continue;
