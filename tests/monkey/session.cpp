@@ -1137,6 +1137,11 @@ void Session::settleIntents(const QSet<QString> &rows, bool detailGone)
             const QString field = QLatin1String(kFields[it.key()].field);
             if (saved[it.key()] == i.value)
                 continue;
+            // The D.I.A. list's entry that is no number ("no D.I.A.") leaves the registration without one.
+            bool number = false;
+            i.value.toLongLong(&number);
+            if (it.key() == 0 && !number && saved[it.key()].isEmpty())
+                continue;
             const QString how = i.typed ? QStringLiteral("typed") : QStringLiteral("picked");
             if (saved[it.key()] == i.before) {
                 finding(QStringLiteral("%1-value-not-kept").arg(how),
