@@ -258,7 +258,8 @@ void moveSequence(Session &s, const QVariantList &a, bool earlier)
     requireDay(data, empresa);
 
     const auto self = Sql(s).bind("ID", id).rows(QStringLiteral(
-        "SELECT ID_REGISTRO_ABATE, SEQUENCIA_ABATE, CRACHA, ID_LOTE_ABATE FROM VORPA_PEC.REGISTRO_ABATE WHERE ID_REGISTRO_ABATE = :ID"));
+        "SELECT ID_REGISTRO_ABATE, SEQUENCIA_ABATE, CRACHA, ID_LOTE_ABATE, CODIGO_EMPRESA FROM VORPA_PEC.REGISTRO_ABATE "
+        "WHERE ID_REGISTRO_ABATE = :ID"));
     if (self.empty() || (!isNull(lote) && self[0][3].toLongLong() != lote.toLongLong()))
         raise(20005, QStringLiteral("Registro de abate %1 não encontrado no lote %2.").arg(id.toString(), lote.toString()));
     const Registro r{self[0][0], self[0][1], self[0][2]};
@@ -268,7 +269,12 @@ void moveSequence(Session &s, const QVariantList &a, bool earlier)
     const QString scope = QStringLiteral(
         "SELECT R.ID_REGISTRO_ABATE, R.SEQUENCIA_ABATE, R.CRACHA FROM VORPA_PEC.REGISTRO_ABATE R "
         " WHERE R.DATA_ABATE = :DATA AND R.CODIGO_EMPRESA = DECODE(:POR_EMPRESA, 1, :EMPRESA, R.CODIGO_EMPRESA) ");
-    const auto next = Sql(s).bind("DATA", data).bind("EMPRESA", empresa).bind("POR_EMPRESA", sequencePerCompany(s) ? 1 : 0).bind("SEQ", r.seq).rows(
+    // Numbers run per company: the neighbour is one of the registration's own
+    // company, whatever company the caller has selected (a caller showing
+    // another company's lots would otherwise swap numbers across companies
+    // and leave two registrations with one number).
+    const QVariant ownCompany = isNull(self[0][4]) ? empresa : self[0][4];
+    const auto next = Sql(s).bind("DATA", data).bind("EMPRESA", ownCompany).bind("POR_EMPRESA", sequencePerCompany(s) ? 1 : 0).bind("SEQ", r.seq).rows(
         scope + (earlier ? QStringLiteral(" AND R.SEQUENCIA_ABATE < :SEQ ORDER BY R.SEQUENCIA_ABATE DESC, R.ID_REGISTRO_ABATE")
                          : QStringLiteral(" AND R.SEQUENCIA_ABATE > :SEQ ORDER BY R.SEQUENCIA_ABATE, R.ID_REGISTRO_ABATE")));
     if (next.empty())

@@ -365,6 +365,19 @@ TEST_F(RoutinesSequenceTest, MovesCrossCompaniesOnlyWithASharedDaySequence)
     }
 }
 
+// A caller whose selected company is not the registration's (a browser whose
+// company was changed without searching again) still moves the registration
+// among its own company's numbers: no number is taken from another company
+// and none is left doubled.
+TEST_F(RoutinesSequenceTest, NumbersPerCompanyMoveAmongTheRegistrationsOwnCompanyWhateverCompanyIsPassed)
+{
+    exec("UPDATE VORPA_PEC.REGISTRO_ABATE SET SEQUENCIA_ABATE = DECODE(ID_REGISTRO_ABATE, 11, 1, 31, 2, 21, 3, SEQUENCIA_ABATE)");
+    exec("UPDATE VORPA.CONFIG_VORPA SET TIPO_SEQUENCIA_ABATE = 'E'");
+    exec(kRetarda, mover(11, 10, 2));
+    EXPECT_EQ(ordem(1), QStringLiteral("21:1 11:3 12:4 22:6 23:"));
+    EXPECT_EQ(ordem(2), QStringLiteral("31:2")) << "company 2's number is left alone";
+}
+
 // ------------------------------------------------------------ classification
 
 class RoutinesClassificationTest : public RoutinesTest {
