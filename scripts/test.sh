@@ -12,5 +12,7 @@ export LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 export QT_QPA_PLATFORM=offscreen
 ctest --test-dir build-test --output-on-failure -j 2 "$@"
-MONKEY_OUT=build-test build-test/bin/monkey --seconds "${MONKEY_SECONDS:-90}"
+# The same seeds on every run, so that a red run is the code's and replays
+# as it is; MONKEY_SEED=<n> (or a longer MONKEY_SECONDS) explores further.
+MONKEY_SEED="${MONKEY_SEED:-1}" MONKEY_OUT=build-test build-test/bin/monkey --seconds "${MONKEY_SECONDS:-90}"
 bash scripts/fuzz.sh
