@@ -502,6 +502,18 @@ void parseDeclType(const QString &decl, ColumnInfo &ci)
     }
 }
 
+// A date kept as text: the engine's own form or an ISO date; anything else stays text.
+QVariant dateOfText(const QString &s)
+{
+    const QDateTime dt = textToDate(s);
+    if (dt.isValid())
+        return QVariant(dt);
+    const QDate d = QDate::fromString(s, Qt::ISODate);
+    if (d.isValid())
+        return QVariant(QDateTime(d, QTime(0, 0)));
+    return QVariant(s);
+}
+
 QVariant valueAs(sqlite3_stmt *st, int col, ColumnKind kind, QChar decimal)
 {
     const int t = sqlite3_column_type(st, col);
@@ -522,16 +534,8 @@ QVariant valueAs(sqlite3_stmt *st, int col, ColumnKind kind, QChar decimal)
             return QVariant(s);
         }
     case ColumnKind::Date:
-        if (t == SQLITE_TEXT) {
-            const QString s = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, col)));
-            const QDateTime dt = textToDate(s);
-            if (dt.isValid())
-                return QVariant(dt);
-            const QDate d = QDate::fromString(s, Qt::ISODate);
-            if (d.isValid())
-                return QVariant(QDateTime(d, QTime(0, 0)));
-            return QVariant(s);
-        }
+        if (t == SQLITE_TEXT)
+            return dateOfText(QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, col))));
         return QVariant(sqlite3_column_double(st, col));
     case ColumnKind::Blob:
         return QVariant(QByteArray(reinterpret_cast<const char *>(sqlite3_column_blob(st, col)), sqlite3_column_bytes(st, col)));
@@ -581,14 +585,8 @@ QVariant valueOfCell(const Result::Cell &c, const char *bytes, ColumnKind kind, 
             const double d = t.toDouble(&ok);
             return ok ? QVariant(d) : QVariant(t);
         }
-        if (kind == ColumnKind::Date) {
-            const QDateTime dt = textToDate(s);
-            if (dt.isValid())
-                return QVariant(dt);
-            const QDate d = QDate::fromString(s, Qt::ISODate);
-            if (d.isValid())
-                return QVariant(QDateTime(d, QTime(0, 0)));
-        }
+        if (kind == ColumnKind::Date)
+            return dateOfText(s);
         return QVariant(s);
     }
     }

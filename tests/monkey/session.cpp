@@ -300,15 +300,7 @@ int Session::run()
 
     printer_ = std::make_unique<acceptance::TestPrinter>();
     const QString settings = QDir(options_.workDir).filePath(QStringLiteral("monkey-%1.ini").arg(QCoreApplication::applicationPid()));
-    {
-        QFile f(settings);
-        f.open(QIODevice::WriteOnly | QIODevice::Truncate);
-        f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-        f.write(QStringLiteral("[Database]\nDriver=HOSTDB\nRolePassword=\"%1\"\n[Ports]\nPRN=tcp://127.0.0.1:%2\n")
-                    .arg(QLatin1String(hostdb::SampleCredentials::rolePassword))
-                    .arg(printer_->port())
-                    .toUtf8());
-    }
+    acceptance::writeModuleSettings(settings, printer_->port());
     module_ = std::make_unique<acceptance::LoadedModule>(options_.library, settings);
     if (!module_->error().isEmpty()) {
         std::fprintf(stderr, "monkey: the module did not load: %s\n", qPrintable(module_->error()));

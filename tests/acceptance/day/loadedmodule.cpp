@@ -1,11 +1,23 @@
 #include "loadedmodule.h"
 
 #include "host/exports.h"
+#include "hostdb/engine/database.h"
 
 #include <QFile>
 #include <dlfcn.h>
 
 namespace acceptance {
+
+void writeModuleSettings(const QString &path, quint16 printerPort)
+{
+    QFile f(path);
+    f.open(QIODevice::WriteOnly | QIODevice::Truncate);
+    f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    f.write(QStringLiteral("[Database]\nDriver=HOSTDB\nRolePassword=\"%1\"\n[Ports]\nPRN=tcp://127.0.0.1:%2\n")
+                .arg(QLatin1String(hostdb::SampleCredentials::rolePassword))
+                .arg(printerPort)
+                .toUtf8());
+}
 
 namespace {
 constexpr const char *kSettingsVariable = "MANUTENCAOBRINCOS_SETTINGS";

@@ -12,6 +12,10 @@ struct TManutencaoBrincosTestHooks;
 
 namespace acceptance {
 
+// Writes the module's settings for the stand-in database with the port PRN
+// leading to a network printer on this machine's port; readable by the owner only.
+void writeModuleSettings(const QString &path, quint16 printerPort);
+
 class LoadedModule {
 public:
     // settingsFile: the deployment settings the module reads.

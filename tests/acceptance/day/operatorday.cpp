@@ -475,13 +475,7 @@ void Day::prepare()
 
     printer_ = std::make_unique<TestPrinter>();
     settingsFile_ = QDir(options_.workDir).filePath(QStringLiteral("manutencaobrincos.ini"));
-    QFile f(settingsFile_);
-    f.open(QIODevice::WriteOnly | QIODevice::Truncate);
-    f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    f.write(QStringLiteral("[Database]\nDriver=HOSTDB\nRolePassword=\"%1\"\n[Ports]\nPRN=tcp://127.0.0.1:%2\n")
-                .arg(QLatin1String(hostdb::SampleCredentials::rolePassword))
-                .arg(printer_->port())
-                .toUtf8());
+    writeModuleSettings(settingsFile_, printer_->port());
 }
 
 void Day::openBrowser(int company)
