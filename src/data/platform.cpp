@@ -60,6 +60,22 @@ QString computerName()
 #endif
 }
 
+void keepLibraryLoaded(const void *addressInLibrary)
+{
+#ifdef Q_OS_WIN
+    HMODULE module = nullptr;
+    GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_PIN,
+                       reinterpret_cast<LPCWSTR>(addressInLibrary), &module);
+#else
+    Dl_info info{};
+    if (dladdr(addressInLibrary, &info) == 0 || !info.dli_fname)
+        return;
+    // Already loaded: this only marks it never to be unloaded.
+    if (void *handle = dlopen(info.dli_fname, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE))
+        dlclose(handle);
+#endif
+}
+
 std::optional<QString> environmentVariable(const char *name)
 {
     if (!qEnvironmentVariableIsSet(name))

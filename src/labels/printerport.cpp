@@ -1,5 +1,6 @@
 #include "labels/printerport.h"
 
+#include "data/platform.h"
 #include "data/settings.h"
 
 #include <QUrl>
@@ -289,6 +290,9 @@ public:
 
     void open() override
     {
+        // The scheduler library keeps its connection and TLS state for the
+        // process: it must outlive an unload of the module.
+        platform::keepLibraryLoaded(reinterpret_cast<const void *>(&cupsGetNamedDest));
         cups_dest_t *dest = cupsGetNamedDest(CUPS_HTTP_DEFAULT, nullptr, nullptr);
         if (!dest)
             throw EPortError(EPortError::Step::Open, lastError(QStringLiteral("não há impressora padrão")));
