@@ -278,8 +278,10 @@ void TDBGridComboDelegate::setModelData(QWidget *editor, QAbstractItemModel *mod
     QVariant chosen;
     if (box->currentIndex() >= 0 && box->itemText(box->currentIndex()) == typed) {
         chosen = box->currentData();
-    } else if (typed.trimmed().isEmpty()) {
+    } else if (typed.isEmpty()) {
         chosen = QVariant(); // an emptied cell clears the field
+    } else if (typed.trimmed().isEmpty()) {
+        return; // blanks name nothing: a stray key never clears a value
     } else if (const int entry = box->IndexOfText(typed); entry >= 0) {
         chosen = box->itemData(entry);
     } else {

@@ -261,6 +261,7 @@ TEST_F(GridKeysTest, ATypedListValueIsTakenExactlyOrRefusedAloud)
         {"no entry at all", "ID_RACA", "ZEBU", 1, true},
         {"sex by its text", "SEXO", "fêmea", QStringLiteral("F"), false},
         {"sex by a letter no entry has", "SEXO", "X", QStringLiteral("M"), true},
+        {"only a blank, as a stray Space", "ID_RACA", " ", 1, false},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
